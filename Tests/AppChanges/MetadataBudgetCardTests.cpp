@@ -177,7 +177,7 @@ TEST_F(BudgetStoreTest, WithoutAppStoreConnectTheCleanUpIsKeptAtOnce)
     EXPECT_EQ(m_store->keywordField(), "photo photo,,filter,cam") << "the setting's text";
     EXPECT_EQ(m_store->shown(), m_store->target()) << "the reveal ended";
 
-    Async::detach(m_store->clearWaste());
+    m_store->clearWaste();
     EXPECT_EQ(m_store->spill(), 3) << "the wasted segment spills away";
     EXPECT_EQ(m_store->shown()[3], 0);
     m_clock->advance(MetadataBudgetStore::spillTime);

@@ -400,7 +400,7 @@ TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
 {
     makeEngineApp();
     KeywordDiscoverStore &research = makeStore();
-    Async::detach(research.track({"Fitness Tracker"}));
+    research.track({"Fitness Tracker"});
     EXPECT_EQ(research.trackingKeywords(), QStringList{"Fitness Tracker"});
     EXPECT_TRUE(research.busy());
 
@@ -538,7 +538,7 @@ TEST_F(Research, AComparisonSendsTheQueryAndTwentyRelatedSearches)
     expected.append(related.mid(0, 20));
     EXPECT_EQ(research.comparisonKeywords(), expected) << "no duplicate in other case is dropped";
 
-    Async::detach(research.compareAll());
+    research.compareAll();
     EXPECT_TRUE(research.bulkLoading());
     EXPECT_EQ(research.bulkRequested(), 21);
     ASSERT_TRUE(waitUntil([&] { return !research.bulk().isEmpty(); }));
@@ -622,7 +622,7 @@ TEST_F(Research, ACancelledComparisonKeepsTheRowsThatArrived)
     finish(research.analyze());
     ASSERT_EQ(research.comparisonKeywords().size(), 5);
 
-    Async::detach(research.compareAll());
+    research.compareAll();
     ASSERT_TRUE(waitUntil([&] {
         const auto &progress = app().sync().batchProgress();
         const auto found = progress.find("keywords");
@@ -661,7 +661,7 @@ TEST_F(Research, DiscoveryAsksTheEngineWithTheStorefrontsCompetitors)
     for (std::int64_t competitor : {300000015, 300000016, 200000002})
         await(app().requests().addCompetitor(competitor));
     KeywordDiscoverStore &research = makeStore();
-    Async::detach(research.discoverCompetitorTerms());
+    research.discoverCompetitorTerms();
     EXPECT_TRUE(research.discovering());
     ASSERT_TRUE(waitUntil([&] { return !research.discovering(); }));
     EXPECT_EQ(research.discoveryError(), std::nullopt);

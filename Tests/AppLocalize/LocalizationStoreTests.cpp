@@ -127,12 +127,12 @@ TEST_F(LocalizationStoreTest, aSecondApprovalStatusChangeOrGlossarySaveWhileOneR
         QByteArray answer;
     } cases[] = {
         {"stage_localizations",
-         [](LocalizationStore &store, int press) { Async::detach(store.approve(7, {press ? "fr-FR" : "de-DE"})); },
+         [](LocalizationStore &store, int press) { store.approve(7, {press ? "fr-FR" : "de-DE"}); },
          "{\"results\":[{\"locale\":\"de-DE\",\"change\":" + change + "}]}"},
         {"update_localization_draft",
          [](LocalizationStore &store, int) { store.setStatus(7, "de-DE", "rejected"); },
          R"({"draft":{"locale":"de-DE","status":"rejected","fields":{}}})"},
-        {"set_localization_glossary", [](LocalizationStore &store, int) { Async::detach(store.saveGlossary(7)); }, "{}"},
+        {"set_localization_glossary", [](LocalizationStore &store, int) { store.saveGlossary(7); }, "{}"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tool);
@@ -160,8 +160,8 @@ TEST_F(LocalizationStoreTest, aSecondApprovalStatusChangeOrGlossarySaveWhileOneR
 TEST_F(LocalizationStoreTest, approvingALanguageAlreadyBeingStagedSaysSo)
 {
     loaded();
-    Async::detach(store.approve(7, {"de-DE"}));
-    Async::detach(store.approve(7, {"de-DE"}));
+    store.approve(7, {"de-DE"});
+    store.approve(7, {"de-DE"});
     settle();
     EXPECT_EQ(engine.open("stage_localizations").size(), 1u);
     ASSERT_EQ(toasts.size(), 1u);
@@ -170,7 +170,7 @@ TEST_F(LocalizationStoreTest, approvingALanguageAlreadyBeingStagedSaysSo)
     engine.answerAll("get_localization_drafts", drafts("staged"));
     EXPECT_FALSE(store.approving());
     // Once it has ended, the language may be sent again.
-    Async::detach(store.approve(7, {"de-DE"}));
+    store.approve(7, {"de-DE"});
     settle();
     EXPECT_EQ(engine.open("stage_localizations").size(), 1u);
 }
@@ -501,7 +501,7 @@ TEST_F(LocalizationStoreTest, approveCountsTheChangesThatDecode)
         LocalizationStore fresh{m_root.get()};
         std::vector<std::pair<QString, ToastKind>> shown;
         fresh.setToast([&](const QString &text, ToastKind kind) { shown.push_back({text, kind}); });
-        Async::detach(fresh.approve(7, {"de-DE", "fr-FR"}));
+        fresh.approve(7, {"de-DE", "fr-FR"});
         settle();
         held.answerAll("stage_localizations", c.answer);
         ASSERT_EQ(shown.size(), 1u);
@@ -515,7 +515,7 @@ TEST_F(LocalizationStoreTest, approveCountsTheChangesThatDecode)
 TEST_F(LocalizationStoreTest, approvingAgainReplacesTheStagedChange)
 {
     loaded();
-    Async::detach(store.approve(7, {"de-DE"}));
+    store.approve(7, {"de-DE"});
     settle();
     engine.answerAll("stage_localizations", "{\"results\":[{\"locale\":\"de-DE\",\"change\":" + change + "}]}");
     engine.answerAll("get_localization_drafts", drafts("staged"));
@@ -530,7 +530,7 @@ TEST_F(LocalizationStoreTest, theGlossaryLeavesOutTermsWithoutASource)
     glossary.terms.push_back({"", {}});
     glossary.terms.push_back({"  ", {}});
     store.setGlossary(glossary);
-    Async::detach(store.saveGlossary(7));
+    store.saveGlossary(7);
     settle();
     const std::vector<std::size_t> open = engine.open("set_localization_glossary");
     ASSERT_EQ(open.size(), 1u);

@@ -603,7 +603,7 @@ TEST_F(LocalizeStepsTest, theSendStepsPrepareWaitsForNoOtherApproval)
 {
     load(drafts({draft("de-DE", "draft"), draft("fr-FR", "draft")}));
     open(LocalizeSection::Send);
-    Async::detach(store.approve(42, {"de-DE"}));
+    store.approve(42, {"de-DE"});
     settle();
     ASSERT_EQ(engine.open("stage_localizations").size(), 1u);
     ASSERT_TRUE(store.approving());

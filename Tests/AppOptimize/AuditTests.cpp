@@ -175,7 +175,7 @@ TEST_F(Audit, TheCheckLooksAtExactlyWhatStagingSends)
     engine.answer(2, R"({"score": 80, "findings": [{"rule": "r", "level": "warning", "field": "subtitle", "message": "Long."}]})");
     ASSERT_TRUE(waitUntil([&] { return store.canStage(); }));
 
-    Async::detach(store.stageAccepted());
+    store.stageAccepted();
     ASSERT_TRUE(callsReach(engine, 4));
     ASSERT_EQ(engine.calls()[3].tool, "propose_listing_change");
     const JSONValue staged = engine.arguments(3);
@@ -257,7 +257,7 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
         ASSERT_TRUE(callsReach(engine, check + 1));
         engine.answer(check, R"({"score": 100, "findings": []})");
         ASSERT_TRUE(waitUntil([&] { return store.canStage(); }));
-        Async::detach(store.stageAccepted());
+        store.stageAccepted();
         ASSERT_TRUE(callsReach(engine, check + 2));
         engine.answer(check + 1, changeAnswer("chg_7"));
         ASSERT_TRUE(waitUntil([&] { return store.kept().staged.has_value(); }));
@@ -289,7 +289,7 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
         ASSERT_TRUE(callsReach(engine, recheck + 1));
         engine.answer(recheck, R"({"score": 100, "findings": []})");
         ASSERT_TRUE(waitUntil([&] { return store.canStage(); }));
-        Async::detach(store.stageAccepted());
+        store.stageAccepted();
         ASSERT_TRUE(callsReach(engine, recheck + 2));
         ASSERT_EQ(engine.calls()[recheck + 1].tool, "propose_listing_change");
         EXPECT_EQ(engine.arguments(recheck + 1)["fields"], json(R"({"name": "Pulse Steps"})"))
@@ -311,7 +311,7 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
         ASSERT_TRUE(callsReach(engine, check + 1));
         engine.answer(check, R"({"score": 100, "findings": []})");
         ASSERT_TRUE(waitUntil([&] { return store.canStage(); }));
-        Async::detach(store.stageAccepted());
+        store.stageAccepted();
         ASSERT_TRUE(callsReach(engine, check + 2));
         ASSERT_EQ(engine.calls()[check + 1].tool, "propose_listing_change");
         EXPECT_EQ(engine.arguments(check + 1)["fields"], json(R"({"keywords": "fitness,calories"})"))

@@ -151,7 +151,7 @@ TEST_F(Targeting, AProposalUnderReviewIsDiscardedWhenAnotherCandidateIsOpened)
     store.review(title);
     EXPECT_EQ(store.selectedField(), "title");
     EXPECT_EQ(store.listingField(), "name");
-    Async::detach(store.stage());
+    store.stage();
     ASSERT_TRUE(callsReach(engine, 1));
     EXPECT_EQ(engine.calls()[0].tool, "lint_draft");
     EXPECT_EQ(engine.arguments(0)["fields"]["title"].string(), "Pulse Steps") << "checked under its own name";
@@ -196,7 +196,7 @@ TEST_F(Targeting, OnlyErrorsOnTheReviewedFieldOrTheKeywordsBlockStaging)
         TargetingStore store(root.get(), pulse.id, QString("scope-") + c.name, rows(), context());
         plug(*root, engine);
         store.review(rows()[0]["candidates"][0]);
-        Async::detach(store.stage());
+        store.stage();
         ASSERT_TRUE(callsReach(engine, 1)) << c.name;
         engine.answer(0, json(QByteArray(R"({"score": 50, "findings": )") + c.findings + "}"));
         if (c.blocks) {

@@ -152,7 +152,7 @@ TEST_F(ProductProfile, TheEditorSavesForTheAppItWasOpenedFor)
     root.setSelectedAppID(ownApp.id);
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && store.current().has_value(); }));
     EXPECT_EQ(store.current()->summary, "Bedtime stories that fade out");
-    EXPECT_THROW(store.save({"Mine", "", "", "", ""}, std::nullopt), OrvaneError) << "no app, no save";
+    EXPECT_THROW(await(store.save({"Mine", "", "", "", ""}, std::nullopt)), OrvaneError) << "no app, no save";
 }
 
 } // namespace

@@ -40,7 +40,7 @@ public:
 
 void waitFor(Completion<> ended)
 {
-    await([](Completion<> done) -> QCoro::Task<> { co_await done; }(ended));
+    await(ended);
 }
 
 void settle()

@@ -45,7 +45,7 @@ public:
 
 void waitFor(Completion<> ended)
 {
-    await([](Completion<> done) -> QCoro::Task<> { co_await done; }(ended));
+    await(ended);
 }
 
 // Until every answer given so far has been taken in.

@@ -91,7 +91,7 @@ private:
         give();
         Completion<> turn;
         Async::post([turn]() mutable { Async::post([turn]() mutable { turn.resolve(); }); });
-        await([](Completion<> done) -> QCoro::Task<> { co_await done; }(turn));
+        await(turn);
     }
 };
 

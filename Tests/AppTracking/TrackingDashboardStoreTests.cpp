@@ -151,7 +151,7 @@ TEST_F(TrackingDashboard, ATabBuiltAnewAfterOneLeftMidSaveShowsNothingBusy)
         TrackingDashboardStore gone(app(), {}, m_toasts);
         gone.start();
         ASSERT_TRUE(waitUntil([&] { return !gone.loading() && gone.suggestionsLoaded(); }));
-        Async::detach(gone.trackSuggestions({"fitness tracker app"}, 987654321));
+        gone.trackSuggestions({"fitness tracker app"}, 987654321);
         EXPECT_EQ(gone.busyKeywords(), QSet<QString>{"fitness tracker app"});
     }
     TrackingDashboardStore store(app(), {}, m_toasts);

@@ -214,8 +214,7 @@ Completion<> ConversionStore::load()
         m_loader.cancel();
         m_loader.clearError();
         notify();
-        done.resolve();
-        return done;
+        return Completion<>::done();
     }
     const QString key = requestKey();
     const AnalyticsAPI::ConversionRequest current = request();
@@ -279,11 +278,8 @@ Completion<> ConversionStore::enable()
 
 Completion<> ConversionStore::runSync(bool enabling)
 {
-    if (!m_state || !appID() || m_sample) {
-        Completion<> none;
-        none.resolve();
-        return none;
-    }
+    if (!m_state || !appID() || m_sample)
+        return Completion<>::done();
     const std::int64_t app = *appID();
     const Period current = period();
     EngineRequests::Door engine = m_engine;

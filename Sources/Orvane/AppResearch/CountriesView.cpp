@@ -72,7 +72,7 @@ CountriesView::CountriesView(AppState &state, QWidget *parent)
     m_idField->setText(m_store->idText());
     connect(m_idField, &HField::textChanged, m_store, &CountryComparisonStore::setIdText);
     m_compare = new AsyncButton(
-        QStringLiteral("Compare"), [store = QPointer(m_store)] { return awaited(store ? store->run() : finished()); },
+        QStringLiteral("Compare"), [store = QPointer(m_store)] { return store ? store->run() : Completion<>::done(); },
         HButton::Kind::Primary, controls);
     m_compare->setSymbol(Icon::ArrowLeftArrowRight);
     boxLayout(controls)->addWidget(m_picker);

@@ -295,17 +295,17 @@ QCoro::Task<QList<CountryComparisonStore::Row>> compare(EngineRequests::Door eng
 Completion<> CountryComparisonStore::run()
 {
     if (!m_state)
-        return finished();
+        return Completion<>::done();
     std::optional<std::int64_t> id = AppRef::parseID(idText());
     if (!id)
         id = appID();
     if (!id)
-        return finished();
+        return Completion<>::done();
     ScreenLoader<std::int64_t> &loader = m_memory->runs.of(QString());
     const QStringList codes = chosen();
     if (codes.isEmpty()) {
         loader.report(noStorefrontText());
-        return finished();
+        return Completion<>::done();
     }
     std::shared_ptr<Memory> memory = m_memory;
     QPointer<AppState> state = m_state;

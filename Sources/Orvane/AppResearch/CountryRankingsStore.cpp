@@ -170,7 +170,7 @@ std::optional<ScreenError> CountryRankingsStore::error() const
 Completion<> CountryRankingsStore::load()
 {
     if (!m_state || !m_memory->appID)
-        return finished();
+        return Completion<>::done();
     ResearchAPI::CountryChartMapRequest request;
     request.appID = *m_memory->appID;
     request.competitorIDs = QList<std::int64_t>(m_memory->selectedCompetitors.begin(), m_memory->selectedCompetitors.end());

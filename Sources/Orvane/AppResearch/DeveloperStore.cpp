@@ -160,7 +160,7 @@ Completion<> DeveloperStore::run()
 {
     const QString text = trimmedHorizontal(query());
     if (!m_state || text.isEmpty())
-        return finished();
+        return Completion<>::done();
     const QString country = storefront();
     std::shared_ptr<Memory> memory = m_memory;
     QPointer<AppState> state = m_state;

@@ -56,7 +56,7 @@ DeveloperView::DeveloperView(AppState &state, QWidget *parent)
     connect(m_field, &HField::textChanged, m_store, &DeveloperStore::setQuery);
     connect(m_field->lineEdit(), &QLineEdit::returnPressed, m_store, [this] { m_store->run(); });
     m_lookUp = new AsyncButton(
-        QStringLiteral("Look Up"), [store = QPointer(m_store)] { return awaited(store ? store->run() : finished()); },
+        QStringLiteral("Look Up"), [store = QPointer(m_store)] { return store ? store->run() : Completion<>::done(); },
         HButton::Kind::Primary, controls);
     boxLayout(controls)->addWidget(m_field, 1);
     boxLayout(controls)->addWidget(m_lookUp);

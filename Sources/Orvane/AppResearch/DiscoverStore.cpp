@@ -163,14 +163,14 @@ QString DiscoverStore::footer() const
 Completion<> DiscoverStore::run()
 {
     if (!m_state)
-        return finished();
+        return Completion<>::done();
     ScreenLoader<QString> &loader = part().runs.of(storefront());
     loader.clearError();
     const QString typed = query();
     if (m_mode == Mode::Search) {
         if (const std::optional<std::int64_t> id = AppRef::parseID(typed); id && !typed.contains(u' ')) {
             openDetails(*id);
-            return finished();
+            return Completion<>::done();
         }
     }
     const QString country = storefront();
@@ -189,7 +189,7 @@ Completion<> DiscoverStore::run()
     m_state->moods().setMood(Bot::Scope, BotMood::Searching);
     if (asked.isEmpty()) {
         endMood(false);
-        return finished();
+        return Completion<>::done();
     }
     place().lastQuery = asked;
     EngineRequests::Door engine = m_engine;
@@ -249,13 +249,13 @@ void DiscoverStore::trackCompetitor(std::int64_t id)
 Completion<> DiscoverStore::addMyApp(std::int64_t id)
 {
     if (!m_state)
-        return finished();
+        return Completion<>::done();
     // A failure shows where the storefront's own failures do.
     ScreenLoader<QString> *loader = &part().runs.of(storefront());
     return part().adding.run(
         [state = m_state, id](CancellationToken) -> QCoro::Task<> {
             if (state) {
-                QCoro::Task<> adding = state->requests().accounts().addMyApp(id);
+                const Completion<> adding = state->requests().accounts().addMyApp(id);
                 co_await adding;
             }
         },

@@ -57,7 +57,7 @@ DiscoverView::DiscoverView(AppState &state, bool charts, QWidget *parent)
         connect(m_field, &HField::textChanged, m_store, &DiscoverStore::setQuery);
         connect(m_field->lineEdit(), &QLineEdit::returnPressed, m_store, [this] { m_store->run(); });
         m_search = new AsyncButton(
-            QStringLiteral("Search"), [store = QPointer(m_store)] { return awaited(store ? store->run() : finished()); },
+            QStringLiteral("Search"), [store = QPointer(m_store)] { return store ? store->run() : Completion<>::done(); },
             HButton::Kind::Primary, controls);
         boxLayout(controls)->addWidget(m_field, 1);
         boxLayout(controls)->addWidget(m_search);

@@ -100,7 +100,7 @@ RankingsView::RankingsView(AppState &state, QWidget *parent)
     m_summary->setMinimumWidth(0);
     m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_reload = new AsyncButton(
-        QStringLiteral("Reload"), [store = QPointer(m_store)] { return awaited(store ? store->load() : finished()); },
+        QStringLiteral("Reload"), [store = QPointer(m_store)] { return store ? store->load() : Completion<>::done(); },
         HButton::Kind::Primary, controls);
     m_reload->setSymbol(Icon::ArrowClockwise);
     for (QWidget *widget : {static_cast<QWidget *>(m_picker), static_cast<QWidget *>(m_chartMenu),

@@ -54,12 +54,4 @@ private:
     std::map<QString, std::unique_ptr<ScreenLoader<Key>>> m_loaders;
 };
 
-// An outcome already reached: what a run that starts nothing gives its button.
-inline Completion<> finished()
-{
-    Completion<> done;
-    done.resolve();
-    return done;
-}
-
 } // namespace Orvane

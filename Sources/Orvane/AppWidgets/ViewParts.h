@@ -3,9 +3,7 @@
 #include "Kit/Fonts.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
-#include "Support/Completion.h"
 
-#include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -79,12 +77,6 @@ void showLines(QLayout *layout, const QStringList &texts, Make make)
     for (; index < layout->count(); ++index)
         if (QWidget *widget = layout->itemAt(int(index))->widget())
             widget->hide();
-}
-
-// What a button awaits: the end of a store's run.
-inline QCoro::Task<> awaited(Completion<> done)
-{
-    co_await done;
 }
 
 } // namespace Orvane::ViewParts

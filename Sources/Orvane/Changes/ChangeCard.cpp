@@ -593,7 +593,7 @@ HButton *ChangeCard::actionButton(const QString &title, ChangeStore::Action acti
         [store, id, action]() -> QCoro::Task<> {
             if (!store)
                 co_return;
-            QCoro::Task<> acting = store->act(id, action);
+            const Completion<> acting = store->act(id, action);
             co_await std::move(acting);
         },
         primary ? HButton::Kind::Primary : HButton::Kind::Secondary, m_footerBox);

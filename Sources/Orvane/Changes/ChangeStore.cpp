@@ -80,12 +80,11 @@ QSet<QString> ChangeStore::working() const
     return ids;
 }
 
-QCoro::Task<> ChangeStore::refreshStatus(QString id)
+Completion<> ChangeStore::refreshStatus(QString id)
 {
     if (!hasEngine())
-        co_return;
-    const Completion<> read = beginRefresh(id, false);
-    co_await read;
+        return Completion<>::done();
+    return beginRefresh(id, false);
 }
 
 Completion<> ChangeStore::beginRefresh(const QString &id, bool afterFailure)
@@ -111,8 +110,8 @@ Completion<> ChangeStore::beginRefresh(const QString &id, bool afterFailure)
         });
 }
 
-QCoro::Task<> ChangeStore::apply(QString id, std::optional<QStringList> fields,
-                                 std::map<QString, QString> overrides)
+Completion<> ChangeStore::apply(QString id, std::optional<QStringList> fields,
+                                std::map<QString, QString> overrides)
 {
     ChangesAPI::ApplyChangeRequest request{id, std::nullopt, std::move(fields), std::move(overrides)};
     if (const auto held = change(id); held && held->revision)
@@ -120,7 +119,7 @@ QCoro::Task<> ChangeStore::apply(QString id, std::optional<QStringList> fields,
     QCoro::Task<> action = perform(std::move(id), Action::Apply, [request](EngineRequests::Door engine) {
         return engine.call(ChangesAPI::applyChange, request);
     });
-    co_await std::move(action);
+    return Async::completionOf(std::move(action));
 }
 
 Completion<> ChangeStore::applyChosen(AppState *state, QString id, std::optional<QStringList> fields,
@@ -133,8 +132,8 @@ Completion<> ChangeStore::applyChosen(AppState *state, QString id, std::optional
 QCoro::Task<> ChangeStore::applyingChosen(QPointer<ChangeStore> self, QPointer<AppState> state, QString id,
                                           std::optional<QStringList> fields, Texts overrides)
 {
-    QCoro::Task<> applying = self->apply(id, std::move(fields), std::move(overrides));
-    co_await std::move(applying);
+    const Completion<> applying = self->apply(id, std::move(fields), std::move(overrides));
+    co_await applying;
     if (!self)
         co_return;
     const auto held = self->change(id);
@@ -144,30 +143,24 @@ QCoro::Task<> ChangeStore::applyingChosen(QPointer<ChangeStore> self, QPointer<A
     }
 }
 
-QCoro::Task<> ChangeStore::retry(QString id)
+Completion<> ChangeStore::retry(QString id)
 {
     const auto held = change(id);
     if (!held || !held->revision)
-        co_return;
+        return Completion<>::done();
     const ChangesAPI::RetryChangeRequest request{id, *held->revision};
     QCoro::Task<> action = perform(std::move(id), Action::Retry, [request](EngineRequests::Door engine) {
         return engine.call(ChangesAPI::retryChange, request);
     });
-    co_await std::move(action);
+    return Async::completionOf(std::move(action));
 }
 
-QCoro::Task<> ChangeStore::act(QString id, Action action)
+Completion<> ChangeStore::act(QString id, Action action)
 {
-    if (action == Action::Apply) {
-        QCoro::Task<> applying = apply(std::move(id), std::nullopt, {});
-        co_await std::move(applying);
-        co_return;
-    }
-    if (action == Action::Retry) {
-        QCoro::Task<> retrying = retry(std::move(id));
-        co_await std::move(retrying);
-        co_return;
-    }
+    if (action == Action::Apply)
+        return apply(std::move(id), std::nullopt, {});
+    if (action == Action::Retry)
+        return retry(std::move(id));
     const ChangesAPI::ChangeRequest request{id};
     Send send = [request, action](EngineRequests::Door engine) {
         switch (action) {
@@ -184,8 +177,7 @@ QCoro::Task<> ChangeStore::act(QString id, Action action)
         }
         return engine.call(ChangesAPI::discardChange, request);
     };
-    QCoro::Task<> acting = perform(std::move(id), action, std::move(send));
-    co_await std::move(acting);
+    return Async::completionOf(perform(std::move(id), action, std::move(send)));
 }
 
 QCoro::Task<> ChangeStore::perform(QString id, Action action, Send send)

@@ -72,18 +72,18 @@ public:
     void seed(StagedChange change);
     // Reloads one change; failures are silent. An answer never replaces one that arrived for
     // the change after this refresh began.
-    QCoro::Task<> refreshStatus(QString id);
+    Completion<> refreshStatus(QString id);
     // `fields`: the rows to apply (none: all); `overrides`: typed values in place of proposals.
-    QCoro::Task<> apply(QString id, std::optional<QStringList> fields,
-                        std::map<QString, QString> overrides);
+    Completion<> apply(QString id, std::optional<QStringList> fields,
+                       std::map<QString, QString> overrides);
     // A card's apply: the rows picked on it and the texts typed on it. Once the change is
     // applied, the card's kept edits go, and `editsCleared(id)` tells its cards.
     Completion<> applyChosen(AppState *state, QString id, std::optional<QStringList> fields, Texts overrides);
     // Nothing without a known revision.
-    QCoro::Task<> retry(QString id);
+    Completion<> retry(QString id);
     // One action on a change; dropped while the change has a call in flight. Apply applies
     // every row as proposed.
-    QCoro::Task<> act(QString id, Action action);
+    Completion<> act(QString id, Action action);
 
     // The toast that tells how `action` ended, from the change held after it.
     static std::optional<OutcomeToast> outcomeToast(Action action, const std::optional<StagedChange> &change);

@@ -219,7 +219,7 @@ void MetadataBudgetCard::build()
         [store = QPointer(m_store)]() -> QCoro::Task<> {
             if (!store)
                 co_return;
-            QCoro::Task<> loading = store->load();
+            const Completion<> loading = store->load();
             co_await loading;
         },
         AsyncButton::Kind::Ghost, headerBox);
@@ -280,7 +280,7 @@ void MetadataBudgetCard::build()
         [store = QPointer(m_store)]() -> QCoro::Task<> {
             if (!store)
                 co_return;
-            QCoro::Task<> saving = store->save();
+            const Completion<> saving = store->save();
             co_await saving;
         },
         AsyncButton::Kind::Primary, m_fields);
@@ -337,7 +337,7 @@ void MetadataBudgetCard::build()
         [store = QPointer(m_store)]() -> QCoro::Task<> {
             if (!store)
                 co_return;
-            QCoro::Task<> clearing = store->clearWaste();
+            const Completion<> clearing = store->clearWaste();
             co_await clearing;
         },
         AsyncButton::Kind::Secondary, m_cleanupRow);

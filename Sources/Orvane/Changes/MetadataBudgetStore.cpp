@@ -143,13 +143,12 @@ void MetadataBudgetStore::refresh()
     begin();
 }
 
-QCoro::Task<> MetadataBudgetStore::load()
+Completion<> MetadataBudgetStore::load()
 {
     if (!m_state)
-        co_return;
+        return Completion<>::done();
     begin();
-    const Completion<> ended = m_loadEnded;
-    co_await ended;
+    return m_loadEnded;
 }
 
 void MetadataBudgetStore::begin()
@@ -305,10 +304,15 @@ void MetadataBudgetStore::revert()
     m_notifier.notify();
 }
 
-QCoro::Task<> MetadataBudgetStore::clearWaste()
+Completion<> MetadataBudgetStore::clearWaste()
 {
     if (m_freed || m_spill >= 0 || budget().keywordsWasted() < 1)
-        co_return;
+        return Completion<>::done();
+    return Async::completionOf(clearingWaste());
+}
+
+QCoro::Task<> MetadataBudgetStore::clearingWaste()
+{
     QPointer<MetadataBudgetStore> self = this;
     const QString cleaned = budget().cleanedKeywords;
     const int before = characters(m_keywordField);
@@ -340,17 +344,17 @@ QString MetadataBudgetStore::describeSaveFailure(const std::exception_ptr &failu
     return UserFacingError::describe(failure);
 }
 
-QCoro::Task<> MetadataBudgetStore::save()
+Completion<> MetadataBudgetStore::save()
 {
     const auto *source = std::get_if<Connected>(&m_source);
     if (!source || m_saving.busy() || saveBlocked() || !m_state)
-        co_return;
+        return Completion<>::done();
     const ChangesAPI::ProposeListingChangeRequest request{
         m_appID,
         {{QStringLiteral("keywords"), m_keywordField}},
         QStringLiteral("Keyword field edited in Optimize."),
         source->locale.isEmpty() ? std::nullopt : std::optional(source->locale)};
-    const Completion<> saved = m_saving.run(
+    return m_saving.run(
         [engine = engine(), request](CancellationToken token) -> QCoro::Task<StagedChange> {
             QCoro::Task<StagedChange> proposing =
                 engine.call(ChangesAPI::proposeListingChange, request, token);
@@ -362,7 +366,6 @@ QCoro::Task<> MetadataBudgetStore::save()
             m_editing = false;
             m_notifier.notify();
         });
-    co_await saved;
 }
 
 void MetadataBudgetStore::followChange()

@@ -91,12 +91,12 @@ public:
     void refresh();
     // The full refresh: the keyword field, then the analysis, then the bar's reveal. The task
     // ends with the reveal, a failure, or a newer load.
-    QCoro::Task<> load();
+    Completion<> load();
     void setEditing(bool editing);
     void edit(QString text);
     void revert();
-    QCoro::Task<> clearWaste();
-    QCoro::Task<> save();
+    Completion<> clearWaste();
+    Completion<> save();
     void copy();
     void connectAccount();
 
@@ -123,6 +123,7 @@ private:
     void followChange();
     // Starts a load; its steps follow one another through the loaders' answers.
     void begin();
+    QCoro::Task<> clearingWaste();
     static QCoro::Task<FieldRead> readField(EngineRequests::Door engine, std::int64_t appID, CancellationToken token);
     void applyField(FieldRead read);
     void analyse();

@@ -89,11 +89,8 @@ void ReleasePanelStore::refresh()
 
 Completion<> ReleasePanelStore::load(bool preserveError)
 {
-    if (!m_state) {
-        Completion<> ended;
-        ended.resolve();
-        return ended;
-    }
+    if (!m_state)
+        return Completion<>::done();
     Key reading = key();
     reading.keepsError = preserveError;
     return m_loader.run(

@@ -155,9 +155,9 @@ public:
     // missing, or a provider that cannot be built, is reported at once and starts no request.
     // A test of a provider already being tested takes the mark over; both report.
     void test(AIProviderID provider);
-    // The live model list of the active choice. Throws what the catalogue throws; nothing of
+    // The live model list of the active choice. Ends with what the catalogue throws; nothing of
     // the store changes either way.
-    QCoro::Task<std::vector<AIModelCatalog::Model>> fetchModels(CancellationToken cancel = {}) const;
+    Completion<std::vector<AIModelCatalog::Model>> fetchModels(CancellationToken cancel = {}) const;
 
     // Takes the choice of the resolved AI selection, once the command-line tools' lookup has
     // answered (a lookup still running would resolve without Claude Code). The latest request

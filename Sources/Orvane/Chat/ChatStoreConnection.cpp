@@ -74,7 +74,7 @@ void ChatStore::clearError()
     markChanged();
 }
 
-QCoro::Task<std::vector<AIModelCatalog::Model>> ChatStore::fetchModels(CancellationToken cancel) const
+Completion<std::vector<AIModelCatalog::Model>> ChatStore::fetchModels(CancellationToken cancel) const
 {
     // Everything the catalogue needs is copied here: the store may go while it runs.
     const AIChoice choice = m_choice;
@@ -82,7 +82,7 @@ QCoro::Task<std::vector<AIModelCatalog::Model>> ChatStore::fetchModels(Cancellat
     const std::optional<QString> endpoint = m_prefs.compatibleEndpoint();
     const std::optional<QString> codex = codexBinary();
     const std::shared_ptr<const AITransport> transport = m_transport;
-    return AIModelCatalog::fetch(choice, keys, endpoint, codex, transport, std::move(cancel));
+    return Async::completionOf(AIModelCatalog::fetch(choice, keys, endpoint, codex, transport, std::move(cancel)));
 }
 
 void ChatStore::test(AIProviderID provider)

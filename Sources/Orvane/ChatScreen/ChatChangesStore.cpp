@@ -11,7 +11,7 @@ ChatChangesStore::ChatChangesStore(AppState &state, QObject *parent)
 {
     connect(&state, &AppState::appsChanged, this, [this] {
         if (m_started && m_state && m_state->selectedAppID() != m_watchedApp)
-            Async::detach(load());
+            load();
     });
 }
 
@@ -33,18 +33,15 @@ void ChatChangesStore::start()
     if (m_started)
         return;
     m_started = true;
-    Async::detach(load());
+    load();
 }
 
-QCoro::Task<> ChatChangesStore::load()
+Completion<> ChatChangesStore::load()
 {
-    Completion<> ended;
-    if (!m_state) {
-        ended.resolve();
-        return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
-    }
+    if (!m_state)
+        return Completion<>::done();
     m_watchedApp = m_state->selectedAppID();
-    ended = m_loader.run(
+    return m_loader.run(
         Key{m_watchedApp},
         [engine = m_engine](Key key, CancellationToken token)
             -> QCoro::Task<std::vector<StagedChange>> {
@@ -58,7 +55,6 @@ QCoro::Task<> ChatChangesStore::load()
             m_notifier.notify();
             emit loaded(m_proposals);
         });
-    return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
 }
 
 } // namespace Orvane

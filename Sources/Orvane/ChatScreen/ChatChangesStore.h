@@ -40,7 +40,7 @@ public:
     // Reads now, and again whenever the selected app changes.
     void start();
     // Ends once the read has ended, whichever way.
-    QCoro::Task<> load();
+    Completion<> load();
 
 signals:
     void changed();

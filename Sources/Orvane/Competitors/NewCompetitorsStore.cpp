@@ -61,9 +61,9 @@ void NewCompetitorsStore::reload()
         load();
 }
 
-QCoro::Task<> NewCompetitorsStore::act(Candidate candidate, Action action)
+Completion<> NewCompetitorsStore::act(Candidate candidate, Action action)
 {
-    return perform(QPointer<NewCompetitorsStore>(this), std::move(candidate), std::move(action));
+    return Async::completionOf(perform(QPointer<NewCompetitorsStore>(this), std::move(candidate), std::move(action)));
 }
 
 void NewCompetitorsStore::viewApp(const Candidate &candidate)

@@ -52,7 +52,7 @@ public:
     void stop();
     void reload();
     // Does nothing in preview or for a candidate without an app id.
-    QCoro::Task<> act(Candidate candidate, Action action);
+    Completion<> act(Candidate candidate, Action action);
     // Opens the store-app detail sheet of the candidate (0 without an id).
     void viewApp(const Candidate &candidate);
 

@@ -223,14 +223,14 @@ BatchResultsPanel::BatchResultsPanel(ListingEditorStore &store, QWidget *parent)
     m_retry = new AsyncButton(QStringLiteral("Retry Failed"), [self]() -> QCoro::Task<> {
         if (!self)
             co_return;
-        QCoro::Task<> step = self->m_store.retry();
+        const Completion<> step = self->m_store.retry();
         co_await step;
     }, HButton::Kind::Secondary, buttons);
     m_retry->setSymbol(Icon::ArrowClockwise);
     m_undo = new AsyncButton(QStringLiteral("Undo changes"), [self]() -> QCoro::Task<> {
         if (!self)
             co_return;
-        QCoro::Task<> step = self->m_store.undo();
+        const Completion<> step = self->m_store.undo();
         co_await step;
     }, HButton::Kind::Secondary, buttons);
     m_undo->setSymbol(Icon::ArrowUturnBackwardCircle);
@@ -502,7 +502,7 @@ BatchReviewSheet::BatchReviewSheet(ListingEditorStore &store, QWidget *parent) :
     m_discard = new AsyncButton(QStringLiteral("Discard review"), [self]() -> QCoro::Task<> {
         if (!self)
             co_return;
-        QCoro::Task<> step = self->m_store.discard();
+        const Completion<> step = self->m_store.discard();
         co_await step;
     }, HButton::Kind::Secondary, this);
     m_discard->setLabelColor(Theme::danger);

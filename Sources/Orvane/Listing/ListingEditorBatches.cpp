@@ -104,21 +104,21 @@ QCoro::Task<Stepped> proposed(EngineRequests::Door engine, ChangeBatchAPI::Propo
 
 } // namespace
 
-QCoro::Task<> ListingEditorStore::propose(QString summary)
+Completion<> ListingEditorStore::propose(QString summary)
 {
     if (!m_engine) {
         m_error = ScreenError{engineMissing, nextScreenErrorOccurrence()};
         notify();
-        co_return;
+        return Completion<>::done();
     }
     if (m_steps.busy())
-        co_return;
+        return Completion<>::done();
     m_running = proposeOperation;
     m_error.reset();
     notify();
     ChangeBatchAPI::ProposeRequest request{m_grid.proposalItems(),
                                            summary.isEmpty() ? std::nullopt : std::optional(summary)};
-    const Completion<> ended = m_steps.run(
+    return m_steps.run(
         [engine = *m_engine, request](CancellationToken) { return proposed(engine, request); },
         [this](Stepped stepped) {
             if (stepped.failure) {
@@ -130,7 +130,6 @@ QCoro::Task<> ListingEditorStore::propose(QString summary)
             m_running.reset();
             notify();
         });
-    co_await ended;
 }
 
 Completion<> ListingEditorStore::apply()
@@ -146,7 +145,7 @@ QCoro::Task<> ListingEditorStore::applying()
     if (m_reason.trimmed() != m_batch->summary.value_or(QString())) {
         // The reason travels with the batch: the same edits are staged again under the new
         // reason, and that batch is applied.
-        QCoro::Task<bool> replanning = replan(m_reason);
+        QCoro::Task<bool> replanning = proposingAgain(m_reason);
         const bool replanned = co_await replanning;
         if (!self || !replanned)
             co_return;
@@ -155,7 +154,12 @@ QCoro::Task<> ListingEditorStore::applying()
     co_await running;
 }
 
-QCoro::Task<bool> ListingEditorStore::replan(QString summary)
+Completion<bool> ListingEditorStore::replan(QString summary)
+{
+    return Async::completionOf(proposingAgain(std::move(summary)));
+}
+
+QCoro::Task<bool> ListingEditorStore::proposingAgain(QString summary)
 {
     if (!m_engine || !m_batch || m_steps.busy())
         co_return false;
@@ -201,16 +205,14 @@ QCoro::Task<bool> ListingEditorStore::replan(QString summary)
     co_return *replanned;
 }
 
-QCoro::Task<> ListingEditorStore::retry()
+Completion<> ListingEditorStore::retry()
 {
-    QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Retry));
-    co_await running;
+    return Async::completionOf(run(int(ChangeBatchAPI::Step::Retry)));
 }
 
-QCoro::Task<> ListingEditorStore::undo()
+Completion<> ListingEditorStore::undo()
 {
-    QCoro::Task<> running = run(int(ChangeBatchAPI::Step::Undo));
-    co_await running;
+    return Async::completionOf(run(int(ChangeBatchAPI::Step::Undo)));
 }
 
 QCoro::Task<> ListingEditorStore::run(int stepValue)
@@ -278,7 +280,7 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
     co_await ended;
     if (!self)
         co_return;
-    QCoro::Task<> listing = loadRecent();
+    const Completion<> listing = loadRecent();
     co_await listing;
     if (!self)
         co_return;
@@ -290,12 +292,12 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
         emit listingChanged();
 }
 
-QCoro::Task<> ListingEditorStore::discard()
+Completion<> ListingEditorStore::discard()
 {
     if (!m_engine || !m_batch || m_steps.busy())
-        co_return;
+        return Completion<>::done();
     ChangeBatchAPI::DiscardRequest request{m_batch->id};
-    const Completion<> ended = m_steps.run(
+    return m_steps.run(
         [engine = *m_engine, request](CancellationToken) -> QCoro::Task<Stepped> {
             Stepped stepped;
             try {
@@ -317,7 +319,6 @@ QCoro::Task<> ListingEditorStore::discard()
                 setBatch(std::move(stepped.batch));
             }
         });
-    co_await ended;
 }
 
 namespace {
@@ -341,11 +342,11 @@ void ListingEditorStore::cancel()
     Async::detach(cancelQuietly(*m_engine, *m_runID));
 }
 
-QCoro::Task<> ListingEditorStore::loadRecent()
+Completion<> ListingEditorStore::loadRecent()
 {
     if (!m_engine)
-        co_return;
-    const Completion<> read = m_recentReads.run(
+        return Completion<>::done();
+    return m_recentReads.run(
         RecentKey{},
         [engine = *m_engine](RecentKey, CancellationToken) -> QCoro::Task<std::optional<std::vector<BulkEdit::Batch>>> {
             // A failure keeps what the list showed.
@@ -363,14 +364,13 @@ QCoro::Task<> ListingEditorStore::loadRecent()
             m_recent = std::move(*recent);
             notify();
         });
-    co_await read;
 }
 
-QCoro::Task<> ListingEditorStore::open(QString id)
+Completion<> ListingEditorStore::open(QString id)
 {
     if (!m_engine)
-        co_return;
-    const Completion<> read = m_batchReads.run(
+        return Completion<>::done();
+    return m_batchReads.run(
         id,
         [engine = *m_engine](QString id, CancellationToken) -> QCoro::Task<std::optional<BulkEdit::Batch>> {
             const ChangeBatchAPI::GetRequest request{id};
@@ -383,7 +383,6 @@ QCoro::Task<> ListingEditorStore::open(QString id)
             setBatch(std::move(batch));
         },
         [this](const QString &text) { setError(text); });
-    co_await read;
 }
 
 void ListingEditorStore::reconcileResults()

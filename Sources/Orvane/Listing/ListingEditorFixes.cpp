@@ -175,7 +175,12 @@ void ListingEditorStore::keepCurrentText()
     dropReview();
 }
 
-QCoro::Task<> ListingEditorStore::saveFixes()
+Completion<> ListingEditorStore::saveFixes()
+{
+    return Async::completionOf(savingFixes());
+}
+
+QCoro::Task<> ListingEditorStore::savingFixes()
 {
     const BulkEdit::Row *shown = row();
     if (!m_aiReview || !m_reviewedRow || !shown || *shown != *m_reviewedRow) {
@@ -239,7 +244,7 @@ QCoro::Task<> ListingEditorStore::saveFixes()
     m_aiReview.reset();
     m_reviewedRow.reset();
     notify();
-    QCoro::Task<> checking = checkHealth();
+    const Completion<> checking = checkHealth();
     co_await checking;
     if (!self)
         co_return;
@@ -250,11 +255,16 @@ QCoro::Task<> ListingEditorStore::saveFixes()
             {}, ToastKind::Success);
         co_return;
     }
-    QCoro::Task<> proposing = propose(QStringLiteral("Reviewed AI listing fixes"));
+    const Completion<> proposing = propose(QStringLiteral("Reviewed AI listing fixes"));
     co_await proposing;
 }
 
-QCoro::Task<> ListingEditorStore::receiveDraft(QString locale, std::map<QString, QString> fields)
+Completion<> ListingEditorStore::receiveDraft(QString locale, std::map<QString, QString> fields)
+{
+    return Async::completionOf(receivingDraft(std::move(locale), std::move(fields)));
+}
+
+QCoro::Task<> ListingEditorStore::receivingDraft(QString locale, std::map<QString, QString> fields)
 {
     QPointer<ListingEditorStore> self(this);
     Completion<> loading = loadLocale(locale);
@@ -285,7 +295,7 @@ QCoro::Task<> sendToEditor(QPointer<ListingEditorStore> store, QString locale,
 {
     if (!store)
         co_return;
-    QCoro::Task<> receiving = store->receiveDraft(locale, fields);
+    const Completion<> receiving = store->receiveDraft(locale, fields);
     co_await receiving;
 }
 

@@ -327,11 +327,11 @@ void ListingEditorStore::ensureRow(const QString &locale)
     setGrid(std::move(grid));
 }
 
-QCoro::Task<> ListingEditorStore::adoptPrimaryLocale()
+Completion<> ListingEditorStore::adoptPrimaryLocale()
 {
     if (!m_engine || !m_app || !m_grid.rows.empty())
-        co_return;
-    const Completion<> read = m_primaryRead.run(
+        return Completion<>::done();
+    return m_primaryRead.run(
         m_app->id,
         [engine = *m_engine](std::int64_t appID, CancellationToken) -> QCoro::Task<std::optional<QString>> {
             // A failure keeps the default language; loading it reports what is wrong.
@@ -350,7 +350,6 @@ QCoro::Task<> ListingEditorStore::adoptPrimaryLocale()
             m_locale = *primary;
             setLocales({*primary});
         });
-    co_await read;
 }
 
 Completion<> ListingEditorStore::selectLocale(const QString &locale)
@@ -410,22 +409,20 @@ ScreenLoader<std::int64_t> &ListingEditorStore::localeLoader(const QString &loca
 
 Completion<> ListingEditorStore::loadLocale(const QString &locale, bool force)
 {
-    Completion<> none;
-    none.resolve();
     if (!m_app)
-        return none;
+        return Completion<>::done();
     // One load of a language at a time, whatever `force` says: a second ask waits for it.
     if (isLoading(locale)) {
         if (const auto running = m_loadEnds.find(locale); running != m_loadEnds.end())
             return running->second;
     }
     if (m_loaded.contains(locale) && !force)
-        return none;
+        return Completion<>::done();
     ensureRow(locale);
     if (!m_engine) {
         m_loadError = ScreenError{engineMissing, nextScreenErrorOccurrence()};
         notify();
-        return none;
+        return Completion<>::done();
     }
     // Each language's load stands on its own: another language picked meanwhile, or a refresh,
     // neither drops nor delays this answer. Only leaving the app ends it unheard.
@@ -446,11 +443,9 @@ Completion<> ListingEditorStore::loadLocale(const QString &locale, bool force)
 
 Completion<> ListingEditorStore::refresh()
 {
+    if (!m_app)
+        return Completion<>::done();
     Completion<> ended;
-    if (!m_app) {
-        ended.resolve();
-        return ended;
-    }
     Async::detach(refreshAll(m_locales, ended));
     return ended;
 }
@@ -504,7 +499,7 @@ QCoro::Task<> ListingEditorStore::opening(CancellationToken page)
         done();
         co_return;
     }
-    QCoro::Task<> primary = adoptPrimaryLocale();
+    const Completion<> primary = adoptPrimaryLocale();
     co_await primary;
     if (!self)
         co_return;
@@ -521,7 +516,7 @@ QCoro::Task<> ListingEditorStore::opening(CancellationToken page)
         done();
         co_return;
     }
-    QCoro::Task<bool> discovering = discoverLanguages();
+    QCoro::Task<bool> discovering = discoveringLanguages();
     const bool discovered = co_await discovering;
     if (!self)
         co_return;
@@ -534,7 +529,7 @@ QCoro::Task<> ListingEditorStore::opening(CancellationToken page)
         ErrorToastCenter::shared().show(QStringLiteral("Language discovery unavailable. You can still edit loaded "
                                                        "languages or refresh to retry."),
                                         {}, ToastKind::Warning);
-    QCoro::Task<> recent = loadRecent();
+    const Completion<> recent = loadRecent();
     co_await recent;
     if (!self)
         co_return;
@@ -653,7 +648,12 @@ void ListingEditorStore::applyLoads(const std::vector<LocaleLoad> &loads)
     notify();
 }
 
-QCoro::Task<bool> ListingEditorStore::discoverLanguages()
+Completion<bool> ListingEditorStore::discoverLanguages()
+{
+    return Async::completionOf(discoveringLanguages());
+}
+
+QCoro::Task<bool> ListingEditorStore::discoveringLanguages()
 {
     if (!m_engine || !m_app)
         co_return true;

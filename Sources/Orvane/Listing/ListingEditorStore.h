@@ -127,7 +127,7 @@ public:
 
     // A first visit with nothing drafted: the listing's primary language becomes the one to
     // edit. A failure leaves the languages as they are.
-    QCoro::Task<> adoptPrimaryLocale();
+    Completion<> adoptPrimaryLocale();
     // Shows a language and loads it unless it is loaded already. Another language than the
     // one on screen drops the AI review and the check, and is checked once it has loaded; the
     // completion ends with the load.
@@ -140,7 +140,7 @@ public:
     Completion<> loadDraftLocales();
     // Asks the engine which languages the app has, for the picker; a failure shows nothing
     // here (the page posts a warning) and keeps what is known.
-    QCoro::Task<bool> discoverLanguages();
+    Completion<bool> discoverLanguages();
     // The page's load sequence once the page has set the store up: the primary language, the
     // draft languages, the language list, the recent changes, then the check unless the one
     // shown is still good. Ends the listing's wait whichever way it ends. `page` is cancelled
@@ -196,22 +196,22 @@ public:
     // MARK: Batch operations (they never throw; failures land in error())
 
     // Stages the grid's changes as one batch and opens its review.
-    QCoro::Task<> propose(QString summary);
+    Completion<> propose(QString summary);
     // Applies the batch under review. When the reason changed since it was staged, the same
     // edits are staged again under the new reason first, and that batch is applied.
     Completion<> apply();
     // Replaces the batch under review by a new proposal; true when one came back. A failure of
     // either call forgets the batch and closes the review.
-    QCoro::Task<bool> replan(QString summary);
-    QCoro::Task<> retry();
-    QCoro::Task<> undo();
+    Completion<bool> replan(QString summary);
+    Completion<> retry();
+    Completion<> undo();
     // Discards the batch under review; when that fails the batch stays as it was.
-    QCoro::Task<> discard();
+    Completion<> discard();
     // Asks the engine to stop the running step before its next write.
     void cancel();
-    QCoro::Task<> loadRecent();
+    Completion<> loadRecent();
     // Loads one batch; a pending one opens its review.
-    QCoro::Task<> open(QString id);
+    Completion<> open(QString id);
     // Folds applied and reverted values of the batch into the grid.
     void reconcileResults();
 
@@ -238,9 +238,9 @@ public:
     // "Keep current text": closes the suggestions.
     void keepCurrentText();
     // Writes the chosen fixes into the draft once the listing and draft are what the AI saw.
-    QCoro::Task<> saveFixes();
+    Completion<> saveFixes();
     // The draft sink: a listing version's texts for one language land in the draft.
-    QCoro::Task<> receiveDraft(QString locale, std::map<QString, QString> fields);
+    Completion<> receiveDraft(QString locale, std::map<QString, QString> fields);
     // The sink the history screen is given; it does nothing once the store is gone.
     ListingDraftSink draftSink();
 
@@ -268,6 +268,10 @@ signals:
 
 private:
     QCoro::Task<> applying();
+    QCoro::Task<bool> proposingAgain(QString summary);
+    QCoro::Task<bool> discoveringLanguages();
+    QCoro::Task<> savingFixes();
+    QCoro::Task<> receivingDraft(QString locale, std::map<QString, QString> fields);
     struct LocaleLoad {
         QString locale;
         // Values from the account, else from the public page; none when both failed.

@@ -258,7 +258,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     tools->addWidget(m_historyButton);
     m_refresh = new AsyncButton(
         QStringLiteral("Refresh from App Store Connect"),
-        [this]() -> QCoro::Task<> { return [](Completion<> done) -> QCoro::Task<> { co_await done; }(m_store.refresh()); },
+        [this]() -> QCoro::Task<> { return m_store.refresh(); },
         AsyncButton::Kind::Ghost, body);
     tools->addWidget(m_refresh);
     tools->addStretch(1);
@@ -331,7 +331,7 @@ ListingEditorView::ListingEditorView(AppState &state, QWidget *parent)
     m_send = new AsyncButton(QStringLiteral("Review & send to Apple"), [self]() -> QCoro::Task<> {
         if (!self)
             co_return;
-        QCoro::Task<> step = self->m_store.propose(self->m_store.reason());
+        const Completion<> step = self->m_store.propose(self->m_store.reason());
         co_await step;
     }, HButton::Kind::Primary, m_footer);
     m_send->setObjectName(QStringLiteral("sendButton"));
@@ -651,7 +651,7 @@ void ListingEditorView::renderRecent()
             QStringLiteral("Open"),
             [this, id]() -> QCoro::Task<> {
                 return [](QPointer<ListingEditorView> self, QString id) -> QCoro::Task<> {
-                    QCoro::Task<> opening = self->m_store.open(id);
+                    const Completion<> opening = self->m_store.open(id);
                     co_await opening;
                 }(QPointer<ListingEditorView>(this), id);
             },

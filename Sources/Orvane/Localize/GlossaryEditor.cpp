@@ -197,7 +197,7 @@ QCoro::Task<> GlossaryEditor::save()
     glossary.terms = terms(rows());
     m_store->setGlossary(glossary);
     QPointer<LocalizationStore> store = m_store;
-    QCoro::Task<bool> saving = store->saveGlossary(m_appID);
+    const Completion<bool> saving = store->saveGlossary(m_appID);
     const bool saved = co_await saving;
     if (!self)
         co_return;

@@ -329,10 +329,9 @@ Completion<> LocalizationStore::beginReloadDrafts(std::int64_t appID, bool thenS
         });
 }
 
-QCoro::Task<> LocalizationStore::reloadDrafts(std::int64_t appID)
+Completion<> LocalizationStore::reloadDrafts(std::int64_t appID)
 {
-    const Completion<> read = beginReloadDrafts(appID);
-    co_await read;
+    return beginReloadDrafts(appID);
 }
 
 void LocalizationStore::refreshAfterDiscard(std::int64_t appID) { beginReloadDrafts(appID, true); }
@@ -353,9 +352,7 @@ Completion<> LocalizationStore::beginLoadStaged()
         m_stagedReads.cancel();
         m_staged.clear();
         m_notifier.notify();
-        Completion<> none;
-        none.resolve();
-        return none;
+        return Completion<>::done();
     }
     return m_stagedReads.run(
         ids, [engine = caller()](QStringList ids, CancellationToken) { return readStaged(engine, std::move(ids)); },
@@ -365,10 +362,9 @@ Completion<> LocalizationStore::beginLoadStaged()
         });
 }
 
-QCoro::Task<> LocalizationStore::loadStaged()
+Completion<> LocalizationStore::loadStaged()
 {
-    const Completion<> read = beginLoadStaged();
-    co_await read;
+    return beginLoadStaged();
 }
 
 // MARK: Drafting runs
@@ -409,12 +405,11 @@ void LocalizationStore::cancel()
     m_notifier.notify();
 }
 
-QCoro::Task<> LocalizationStore::runFinished()
+Completion<> LocalizationStore::runFinished()
 {
     if (!running())
-        co_return;
-    const Completion<> ended = m_runEnded;
-    co_await ended;
+        return Completion<>::done();
+    return m_runEnded;
 }
 
 QCoro::Task<> LocalizationStore::draft(EngineRequests::Door engine, RunPlan plan, CancellationToken ended,
@@ -604,7 +599,12 @@ Completion<> LocalizationStore::setStatus(std::int64_t appID, QString locale, QS
         [this](const QString &text) { setError(text); });
 }
 
-QCoro::Task<> LocalizationStore::approve(std::int64_t appID, QStringList locales)
+Completion<> LocalizationStore::approve(std::int64_t appID, QStringList locales)
+{
+    return Async::completionOf(approving(appID, std::move(locales)));
+}
+
+QCoro::Task<> LocalizationStore::approving(std::int64_t appID, QStringList locales)
 {
     if (running() || locales.isEmpty() || hasUnsavedEdits())
         co_return;
@@ -684,7 +684,12 @@ std::optional<QString> LocalizationStore::glossaryRefusal() const
     return std::nullopt;
 }
 
-QCoro::Task<bool> LocalizationStore::saveGlossary(std::int64_t appID)
+Completion<bool> LocalizationStore::saveGlossary(std::int64_t appID)
+{
+    return Async::completionOf(savingGlossary(appID));
+}
+
+QCoro::Task<bool> LocalizationStore::savingGlossary(std::int64_t appID)
 {
     if (glossaryRefusal())
         co_return false;

@@ -102,8 +102,8 @@ public:
     // The load as the screen opens: once it has ended (whichever way), the languages last picked
     // for the app go first among the targets, and the watched competitors' languages are looked up.
     void open(std::int64_t appID);
-    QCoro::Task<> reloadDrafts(std::int64_t appID);
-    QCoro::Task<> loadStaged();
+    Completion<> reloadDrafts(std::int64_t appID);
+    Completion<> loadStaged();
     // After a proposal was discarded: the drafts again, then the staged changes they point to.
     void refreshAfterDiscard(std::int64_t appID);
     const std::vector<CompetitorLanguage> &competitorLanguages() const { return m_competitorLanguages; }
@@ -116,12 +116,12 @@ public:
     void edit(std::int64_t appID, const QString &locale, Field field, const QString &value);
     void retryFailedEdits(std::int64_t appID);
     Completion<> setStatus(std::int64_t appID, QString locale, QString status);
-    QCoro::Task<> approve(std::int64_t appID, QStringList locales);
+    Completion<> approve(std::int64_t appID, QStringList locales);
     // True when the engine stored the glossary; false when refused (see glossaryRefusal()) or failed.
-    QCoro::Task<bool> saveGlossary(std::int64_t appID);
+    Completion<bool> saveGlossary(std::int64_t appID);
 
     // Resolves when the current run has ended (at once without one).
-    QCoro::Task<> runFinished();
+    Completion<> runFinished();
 
 signals:
     void changed();
@@ -197,6 +197,8 @@ private:
     void takeDrafts(LocalizationAPI::Drafts drafts);
     // `thenStaged`: the staged changes are read again once the drafts are.
     Completion<> beginReloadDrafts(std::int64_t appID, bool thenStaged = false);
+    QCoro::Task<> approving(std::int64_t appID, QStringList locales);
+    QCoro::Task<bool> savingGlossary(std::int64_t appID);
     Completion<> beginLoadStaged();
 
     EngineRequests::Door caller() const;

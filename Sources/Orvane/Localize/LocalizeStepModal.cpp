@@ -379,7 +379,7 @@ QCoro::Task<> LocalizeStepModal::addOrApprove(QStringList locales)
     QPointer<LocalizationStore> store = m_store;
     if (!store)
         co_return;
-    QCoro::Task<> approving = store->approve(m_appID, locales);
+    const Completion<> approving = store->approve(m_appID, locales);
     co_await approving;
 }
 

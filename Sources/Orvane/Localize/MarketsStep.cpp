@@ -194,7 +194,7 @@ void MarketsStep::refresh()
             auto *refreshButton = new AsyncButton(QStringLiteral("Refresh"), [target, appID]() -> QCoro::Task<> {
                 if (!target)
                     co_return;
-                QCoro::Task<> loading = target->load(appID);
+                const Completion<> loading = target->load(appID);
                 co_await loading;
             }, HButton::Kind::Secondary, m_nothing);
             column->addWidget(refreshButton, 0, Qt::AlignLeft);

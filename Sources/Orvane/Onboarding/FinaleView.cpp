@@ -174,7 +174,7 @@ FinaleView::FinaleView(OnboardingFlowModel &model, std::function<void()> onSkip,
         [target]() -> QCoro::Task<> {
             if (!target)
                 co_return;
-            QCoro::Task<bool> saving = target->startTracking();
+            const Completion<bool> saving = target->startTracking();
             co_await saving;
         },
         HButton::Kind::Primary, content);

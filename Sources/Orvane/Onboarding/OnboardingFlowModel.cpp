@@ -330,7 +330,12 @@ AppState *OnboardingFlowModel::prepareTracking()
     return context;
 }
 
-QCoro::Task<bool> OnboardingFlowModel::startTracking()
+Completion<bool> OnboardingFlowModel::startTracking()
+{
+    return Async::completionOf(startingTracking());
+}
+
+QCoro::Task<bool> OnboardingFlowModel::startingTracking()
 {
     if (!m_app || saving())
         co_return false;

@@ -94,7 +94,7 @@ public:
     void enterFinale();
     // Saves the choice and starts tracking; true when the flow may move on. A press while a
     // save runs does nothing and answers false.
-    QCoro::Task<bool> startTracking();
+    Completion<bool> startTracking();
 
     // The user's text for a failed lookup in a storefront.
     static QString lookupFailure(const std::exception_ptr &failure, const QString &storefront);
@@ -112,6 +112,7 @@ private:
     void notify() { emit changed(); }
     void updatePlan();
     AppState *prepareTracking();
+    QCoro::Task<bool> startingTracking();
     void stopTasks();
     static QString describeSaveFailure(const std::exception_ptr &failure);
 

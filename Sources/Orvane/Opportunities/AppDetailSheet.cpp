@@ -140,10 +140,10 @@ void AppDetailSheet::render()
         QWidget *buttons = box(actions, true, metrics().spacing.s);
         QPointer<AppDetailStore> store = m_store;
         boxLayout(buttons)->addWidget(new AsyncButton(
-            QStringLiteral("Track as Competitor"), [store]() -> QCoro::Task<> { return store ? store->trackCompetitor() : awaited(Orvane::finished()); },
+            QStringLiteral("Track as Competitor"), [store]() -> QCoro::Task<> { return store ? store->trackCompetitor() : Completion<>::done(); },
             HButton::Kind::Secondary, buttons));
         boxLayout(buttons)->addWidget(new AsyncButton(
-            QStringLiteral("Add as My App"), [store]() -> QCoro::Task<> { return store ? store->addMyApp() : awaited(Orvane::finished()); },
+            QStringLiteral("Add as My App"), [store]() -> QCoro::Task<> { return store ? store->addMyApp() : Completion<>::done(); },
             HButton::Kind::Secondary, buttons));
         boxLayout(actions)->addWidget(buttons);
         if (const std::optional<QUrl> url = m_store->storeURL()) {

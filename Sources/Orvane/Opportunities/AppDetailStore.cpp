@@ -45,7 +45,7 @@ AppDetailStore::AppDetailStore(AppState &state, std::int64_t appID, QObject *par
 Completion<> AppDetailStore::load()
 {
     if (!m_state)
-        return finished();
+        return Completion<>::done();
     const QString country = m_state->navigation().storefront();
     EngineRequests::Door engine = m_engine;
     return m_loader.run(
@@ -105,7 +105,12 @@ QList<AppDetailStore::Fact> AppDetailStore::facts() const
     };
 }
 
-QCoro::Task<> AppDetailStore::trackCompetitor()
+Completion<> AppDetailStore::trackCompetitor()
+{
+    return Async::completionOf(trackingCompetitor());
+}
+
+QCoro::Task<> AppDetailStore::trackingCompetitor()
 {
     QPointer<AppDetailStore> self = this;
     QPointer<AppState> state = m_state;
@@ -123,14 +128,19 @@ QCoro::Task<> AppDetailStore::trackCompetitor()
     }
 }
 
-QCoro::Task<> AppDetailStore::addMyApp()
+Completion<> AppDetailStore::addMyApp()
+{
+    return Async::completionOf(addingMyApp());
+}
+
+QCoro::Task<> AppDetailStore::addingMyApp()
 {
     QPointer<AppDetailStore> self = this;
     QPointer<AppState> state = m_state;
     const std::int64_t id = m_appID;
     try {
         if (state) {
-            QCoro::Task<> adding = state->requests().accounts().addMyApp(id);
+            const Completion<> adding = state->requests().accounts().addMyApp(id);
             co_await adding;
         }
         if (self)

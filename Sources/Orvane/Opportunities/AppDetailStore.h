@@ -44,14 +44,17 @@ public:
     static bool isStoreURL(const QUrl &url);
 
     Completion<> load();
-    QCoro::Task<> trackCompetitor();
-    QCoro::Task<> addMyApp();
+    Completion<> trackCompetitor();
+    Completion<> addMyApp();
 
 signals:
     void changed();
     void toast(const QString &message, bool failed);
 
 private:
+    QCoro::Task<> trackingCompetitor();
+    QCoro::Task<> addingMyApp();
+
     QPointer<AppState> m_state;
     std::int64_t m_appID;
     EngineRequests::Door m_engine;

@@ -76,7 +76,7 @@ NicheExplorerView::NicheExplorerView(AppState &state, ValidateAction validate, Q
     m_depth->setSelection(m_store->depth());
     connect(m_depth, &HDropdown::activated, m_store, [this](const QVariant &value) { m_store->setDepth(value.toInt()); });
     m_explore = new AsyncButton(
-        QStringLiteral("Explore"), [store = QPointer(m_store)] { return awaited(store ? store->run() : finished()); },
+        QStringLiteral("Explore"), [store = QPointer(m_store)] { return store ? store->run() : Completion<>::done(); },
         HButton::Kind::Primary, controls);
     boxLayout(controls)->addWidget(m_field, 1);
     boxLayout(controls)->addWidget(m_depth);

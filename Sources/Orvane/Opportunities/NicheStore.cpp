@@ -111,7 +111,7 @@ Completion<> NicheStore::run()
 {
     const QStringList seeds = parsed();
     if (!m_state || seeds.isEmpty())
-        return finished();
+        return Completion<>::done();
     const QString country = storefront();
     OpportunitiesAPI::NichesRequest request{seeds.mid(0, 10), country, m_memory->depth, 15, 3};
     std::shared_ptr<Memory> memory = m_memory;

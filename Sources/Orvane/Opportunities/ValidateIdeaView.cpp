@@ -71,7 +71,7 @@ ValidateIdeaView::ValidateIdeaView(AppState &state, QWidget *parent)
         m_store->setInputKind(OpportunityInput::kind(value.toString()).value_or(OpportunityInput::Kind::Description));
     });
     m_validate = new AsyncButton(
-        QStringLiteral("Validate"), [store = QPointer(m_store)] { return awaited(store ? store->run() : finished()); },
+        QStringLiteral("Validate"), [store = QPointer(m_store)] { return store ? store->run() : Completion<>::done(); },
         HButton::Kind::Primary, header);
     boxLayout(header)->addWidget(m_kind);
     boxLayout(header)->addStretch(1);

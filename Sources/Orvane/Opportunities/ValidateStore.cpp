@@ -159,7 +159,7 @@ void ValidateStore::appear()
 Completion<> ValidateStore::run()
 {
     if (!m_state || loading())
-        return finished();
+        return Completion<>::done();
     const QString country = storefront();
     m_memory->screens[country] = Screen{};
     ScreenLoader<QString> &loader = m_memory->runs.of(country);
@@ -169,7 +169,7 @@ Completion<> ValidateStore::run()
         input = OpportunityInput::arguments(inputText(), inputKind());
     } catch (const OpportunityInput::InvalidInput &refused) {
         loader.report(refused.message());
-        return finished();
+        return Completion<>::done();
     }
     OpportunitiesAPI::IdeaRequest request{input, country};
     const QStringList sent = EngineAnswer::texts(JSONValue(input)[QStringLiteral("seeds")]);

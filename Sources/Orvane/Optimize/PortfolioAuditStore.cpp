@@ -332,23 +332,20 @@ void PortfolioAuditStore::audited(const Key &at, Audited audited)
     notify();
 }
 
-QCoro::Task<> PortfolioAuditStore::stageAccepted()
+Completion<> PortfolioAuditStore::stageAccepted()
 {
     const Key at = key();
     if (!canStage())
-        co_return;
+        return Completion<>::done();
     Kept &k = kept(at);
     const AuditModel::Staging staging = AuditModel::staging(notLive());
     if (staging.clash) {
         k.stageError = staging.clash;
         notify();
-        co_return;
+        return Completion<>::done();
     }
-    if (m_sink) {
-        QCoro::Task<> handing = m_sink->receive(k.listingLocale, staging.fields);
-        co_await handing;
-        co_return;
-    }
+    if (m_sink)
+        return Async::completionOf(m_sink->receive(k.listingLocale, staging.fields));
     k.stageError.reset();
     const QList<AuditSuggestion> sending = accepted();
     notify();
@@ -385,7 +382,7 @@ QCoro::Task<> PortfolioAuditStore::stageAccepted()
                                            }
                                            notify();
                                        });
-    co_await ended;
+    return ended;
 }
 
 void PortfolioAuditStore::watchStaged()

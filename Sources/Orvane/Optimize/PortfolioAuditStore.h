@@ -96,7 +96,7 @@ public:
     void setDecision(const QString &id, AuditSuggestion::Decision decision);
     void setAfter(const QString &id, const QString &text);
     void scheduleDraftLint();
-    QCoro::Task<> stageAccepted();
+    Completion<> stageAccepted();
     // The accepted suggestions on the clipboard; false when there was nothing to copy.
     bool copyDraft(ErrorToastCenter &toasts);
     void persistDraft();

@@ -197,7 +197,7 @@ void TargetingStore::letGoOfStaged()
     const std::optional<StagedChange> held = m_changes.change(id);
     const QString status = held ? held->status : QStringLiteral("pending");
     if (status == QLatin1String("pending"))
-        Async::detach(m_changes.act(id, ChangeStore::Action::Discard));
+        m_changes.act(id, ChangeStore::Action::Discard);
 }
 
 void TargetingStore::copyDraft(ErrorToastCenter &toasts)
@@ -211,13 +211,13 @@ void TargetingStore::rejectDraft()
     if (m_kept->selected)
         m_kept->rejected.insert(ideaID(*m_kept->selected));
     if (m_kept->staged)
-        Async::detach(m_changes.act(m_kept->staged->id, ChangeStore::Action::Discard));
+        m_changes.act(m_kept->staged->id, ChangeStore::Action::Discard);
     m_kept->selected.reset();
     m_kept->staged.reset();
     m_notifier.notify();
 }
 
-QCoro::Task<> TargetingStore::stage()
+Completion<> TargetingStore::stage()
 {
     const QString field = selectedField();
     const QString key = listingField();
@@ -274,7 +274,7 @@ QCoro::Task<> TargetingStore::stage()
             if (!staging.change)
                 m_staging.report(QStringLiteral("Couldn't prepare the change. Try again."));
         });
-    co_await ended;
+    return ended;
 }
 
 void TargetingStore::watchStaged()

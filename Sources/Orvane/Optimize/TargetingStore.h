@@ -74,7 +74,7 @@ public:
     void setText(const QString &text);
     void copyDraft(ErrorToastCenter &toasts);
     void rejectDraft();
-    QCoro::Task<> stage();
+    Completion<> stage();
 
 signals:
     void changed();

@@ -8,16 +8,13 @@ AddAppStore::AddAppStore(AppState &state, QObject *parent) : QObject(parent), m_
 
 Completion<> AddAppStore::add(std::int64_t id)
 {
-    if (!m_state) {
-        Completion<> none;
-        none.resolve();
-        return none;
-    }
+    if (!m_state)
+        return Completion<>::done();
     m_busy = true;
     const Completion<> ended = m_adding.run(
         [state = m_state, id](CancellationToken) -> QCoro::Task<> {
             if (state) {
-                QCoro::Task<> adding = state->requests().accounts().addMyApp(id);
+                const Completion<> adding = state->requests().accounts().addMyApp(id);
                 co_await adding;
             }
         },

@@ -115,7 +115,7 @@ Completion<> OverviewStore::reload()
                 notify();
             });
     } else {
-        ended.resolve();
+        ended = Completion<>::done();
     }
     return ended;
 }

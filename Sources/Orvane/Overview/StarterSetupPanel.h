@@ -67,7 +67,7 @@ public:
     // Ends once the suggestions are in, whatever the engine answered.
     Completion<> load() { return m_store->load(); }
     // Throws nothing: a failure is shown in the panel, with the picks kept for another try.
-    QCoro::Task<> save() { return m_store->save(); }
+    Completion<> save() { return m_store->save(); }
 
 private:
     void render();

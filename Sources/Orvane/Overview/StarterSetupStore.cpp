@@ -98,7 +98,7 @@ Completion<> StarterSetupStore::load()
 {
     Completion<> ended;
     if (!m_state) {
-        ended.resolve();
+        ended = Completion<>::done();
     } else {
         ended = m_loader.run(
             Key{m_app.id, m_state->navigation().storefront()},
@@ -119,7 +119,7 @@ Completion<> StarterSetupStore::load()
     return ended;
 }
 
-QCoro::Task<> StarterSetupStore::save()
+Completion<> StarterSetupStore::save()
 {
     QStringList keywords;
     for (const QString &keyword : m_suggestions.keywords) {
@@ -132,7 +132,7 @@ QCoro::Task<> StarterSetupStore::save()
         if (m_pickedApps.contains(row.id))
             apps.append(row.id);
     }
-    const Completion<> ended = m_saving.run(
+    return m_saving.run(
         [state = m_state, keywords, apps, appID = m_app.id](CancellationToken) -> QCoro::Task<> {
             if (!state)
                 throw CancellationError();
@@ -140,7 +140,6 @@ QCoro::Task<> StarterSetupStore::save()
             co_await starting;
         },
         [this] { emit saved(); });
-    return [](Completion<> done) -> QCoro::Task<> { co_await done; }(ended);
 }
 
 } // namespace Orvane

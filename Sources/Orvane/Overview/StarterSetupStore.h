@@ -66,7 +66,7 @@ public:
     // Ends once the suggestions are in, whatever the engine answered.
     Completion<> load();
     // Throws nothing: a failure is the error, with the picks kept for another try.
-    QCoro::Task<> save();
+    Completion<> save();
 
 signals:
     void changed();

@@ -95,7 +95,7 @@ Completion<> ProductProfileStore::load(bool refresh)
                     m_onChange();
             });
     } else {
-        ended.resolve();
+        ended = Completion<>::done();
     }
     return ended;
 }
@@ -116,11 +116,14 @@ std::optional<std::int64_t> ProductProfileStore::appID() const
     return m_state->selectedAppID();
 }
 
-QCoro::Task<> ProductProfileStore::save(Draft draft, std::optional<std::int64_t> appID)
+Completion<> ProductProfileStore::save(Draft draft, std::optional<std::int64_t> appID)
 {
-    if (!appID || *appID <= 0)
-        throw OrvaneError(QStringLiteral("Choose one of your apps first, then describe it."));
-    return runSave(QPointer(this), std::move(draft), *appID);
+    if (!appID || *appID <= 0) {
+        Completion<> refused;
+        refused.fail(OrvaneError(QStringLiteral("Choose one of your apps first, then describe it.")));
+        return refused;
+    }
+    return Async::completionOf(runSave(QPointer(this), std::move(draft), *appID));
 }
 
 QCoro::Task<> ProductProfileStore::runSave(QPointer<ProductProfileStore> self, Draft draft, std::int64_t appID)

@@ -58,9 +58,9 @@ public:
     // The app the card is for now: the editor takes it when it opens and saves for that app,
     // whatever is selected by the time the user presses "Save".
     std::optional<std::int64_t> appID() const;
-    // Saves the draft for `appID`; throws the engine's failure (the editor shows it), or a
+    // Saves the draft for `appID`; ends with the engine's failure (the editor shows it), or a
     // refusal when there is no app to save for.
-    QCoro::Task<> save(Draft draft, std::optional<std::int64_t> appID);
+    Completion<> save(Draft draft, std::optional<std::int64_t> appID);
 
     Draft draft() const;
     // Non-empty lines, trimmed, cut to `length` code points at a character's end, at most `max`

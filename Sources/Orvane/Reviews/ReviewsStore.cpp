@@ -231,9 +231,7 @@ Completion<> ReviewsStore::load()
 {
     if (!m_state || !appID()) {
         m_loader.cancel();
-        Completion<> none;
-        none.resolve();
-        return none;
+        return Completion<>::done();
     }
     const std::int64_t id = *appID();
     const QString country = storefront();

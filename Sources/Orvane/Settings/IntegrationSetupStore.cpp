@@ -174,10 +174,10 @@ QString IntegrationSetupStore::failureText(const std::exception_ptr &failure)
     return IntegrationError::keychain().errorDescription();
 }
 
-QCoro::Task<> IntegrationSetupStore::connect()
+Completion<> IntegrationSetupStore::connect()
 {
     if (busy())
-        co_return;
+        return Completion<>::done();
     const IntegrationProvider provider = m_provider;
     IntegrationFieldMap map;
     try {
@@ -203,7 +203,7 @@ QCoro::Task<> IntegrationSetupStore::connect()
         // The banner says it; no toast.
         m_connecting.report(QStringLiteral("Enter ") + missing.join(QStringLiteral(", ")) +
                             QStringLiteral(", then check the connection again."));
-        co_return;
+        return Completion<>::done();
     }
 
     std::optional<qint64> expectedAppID;
@@ -215,7 +215,7 @@ QCoro::Task<> IntegrationSetupStore::connect()
         if (!m_mappingConfirmed || !m_state || !m_state->selectedAppID()) {
             m_connecting.clearError();
             m_services.toasts->show(IntegrationError::superwallMapping().errorDescription());
-            co_return;
+            return Completion<>::done();
         }
         map.insert_or_assign(QStringLiteral("app_id"), QString::number(*m_state->selectedAppID()));
         map.insert_or_assign(QStringLiteral("connection_id"),
@@ -231,7 +231,7 @@ QCoro::Task<> IntegrationSetupStore::connect()
             if (toasts)
                 toasts->show(text);
         });
-    co_await ended;
+    return ended;
 }
 
 // The store is read only through `self`: the check and the save may outlive the form.
@@ -291,12 +291,12 @@ QCoro::Task<> IntegrationSetupStore::restart(QPointer<AppState> state)
     co_await reloading;
 }
 
-QCoro::Task<> IntegrationSetupStore::disconnect()
+Completion<> IntegrationSetupStore::disconnect()
 {
     // Not a connect: the Disconnect button's own running state covers it, and `busy` is left
     // alone. A connect in progress still holds it off.
     if (busy() || m_disconnecting.busy())
-        co_return;
+        return Completion<>::done();
     const Completion<> ended = m_disconnecting.run(
         [self = QPointer(this)](CancellationToken) { return runDisconnect(self); }, [] {},
         // Whatever kept the credentials in the file, the keys text says it.
@@ -304,7 +304,7 @@ QCoro::Task<> IntegrationSetupStore::disconnect()
             if (toasts)
                 toasts->show(IntegrationError::keychain().errorDescription());
         });
-    co_await ended;
+    return ended;
 }
 
 QCoro::Task<> IntegrationSetupStore::runDisconnect(QPointer<IntegrationSetupStore> self)

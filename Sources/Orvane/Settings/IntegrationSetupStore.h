@@ -81,8 +81,8 @@ public:
     QString connectTitle() const;
 
     // Never throws; refused while a connect runs (and a disconnect while either does).
-    QCoro::Task<> connect();
-    QCoro::Task<> disconnect();
+    Completion<> connect();
+    Completion<> disconnect();
 
     // The fields the form shows, in order (the connect sequence fills the hidden ones).
     static QStringList shownFields(IntegrationProvider provider);

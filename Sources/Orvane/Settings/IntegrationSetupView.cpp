@@ -24,11 +24,6 @@ namespace Orvane {
 
 namespace {
 
-QCoro::Task<> nothing()
-{
-    co_return;
-}
-
 std::optional<QString> openKeyFile(QWidget *parent)
 {
     QFileDialog dialog(parent, QStringLiteral("Choose a private key"));
@@ -188,11 +183,11 @@ void IntegrationSetupView::build()
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(metrics.spacing.m);
-    m_connect = new AsyncButton(QString(), [store = QPointer(m_store)] { return store ? store->connect() : nothing(); },
+    m_connect = new AsyncButton(QString(), [store = QPointer(m_store)] { return store ? store->connect() : Completion<>::done(); },
                                 HButton::Kind::Primary, this);
     m_connect->setObjectName(QStringLiteral("connect"));
     m_disconnect = new AsyncButton(QStringLiteral("Disconnect"),
-                                   [store = QPointer(m_store)] { return store ? store->disconnect() : nothing(); },
+                                   [store = QPointer(m_store)] { return store ? store->disconnect() : Completion<>::done(); },
                                    HButton::Kind::Danger, this);
     m_disconnect->setObjectName(QStringLiteral("disconnect"));
     buttons->addWidget(m_connect);

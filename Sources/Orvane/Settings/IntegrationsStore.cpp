@@ -14,7 +14,7 @@ QCoro::Task<> IntegrationsStore::loadAndVerify(QPointer<AppState> state)
     co_await loading;
     if (!state)
         co_return;
-    QCoro::Task<> verifying = state->requests().accounts().verifyIntegrationAccounts();
+    const Completion<> verifying = state->requests().accounts().verifyIntegrationAccounts();
     co_await verifying;
 }
 
@@ -25,18 +25,15 @@ void IntegrationsStore::appear()
 
 Completion<> IntegrationsStore::refresh()
 {
-    if (!m_state) {
-        Completion<> none;
-        none.resolve();
-        return none;
-    }
+    if (!m_state)
+        return Completion<>::done();
     return m_refresh.run([state = m_state](CancellationToken) { return loadAndVerify(state); }, [] {});
 }
 
 void IntegrationsStore::verifyAgain()
 {
     if (m_state)
-        Async::detach(m_state->requests().accounts().verifyIntegrationAccounts());
+        m_state->requests().accounts().verifyIntegrationAccounts();
 }
 
 } // namespace Orvane

@@ -50,7 +50,12 @@ void AppUpdater::setAutomaticDownloads(bool on)
     emit changed();
 }
 
-QCoro::Task<> AppUpdater::prepareRelaunch()
+Completion<> AppUpdater::prepareRelaunch()
+{
+    return Async::completionOf(preparingRelaunch());
+}
+
+QCoro::Task<> AppUpdater::preparingRelaunch()
 {
     QPointer<AppUpdater> self(this);
     const QString path = m_agentLockPath.isEmpty() ? AgentRunLock::path() : m_agentLockPath;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "State/UpdaterLink.h"
+#include "Support/Completion.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -51,12 +52,14 @@ public:
     // Before the application is relaunched for an update: waits for the agent run lock (a
     // lock not had in time lets the relaunch go on all the same), keeps it until the process
     // ends, then awaits the stop-engine hook.
-    QCoro::Task<> prepareRelaunch();
+    Completion<> prepareRelaunch();
 
 signals:
     void changed();
 
 private:
+    QCoro::Task<> preparingRelaunch();
+
     QString m_agentLockPath;
     double m_lockTimeoutSeconds;
     StopEngine m_stopEngine;

@@ -135,7 +135,12 @@ QCoro::Task<> AccountRequests::readProviders()
     connections.setProvidersLoading(false);
 }
 
-QCoro::Task<> AccountRequests::verifyIntegrationAccounts()
+Completion<> AccountRequests::verifyIntegrationAccounts()
+{
+    return Async::completionOf(verifyingIntegrationAccounts());
+}
+
+QCoro::Task<> AccountRequests::verifyingIntegrationAccounts()
 {
     if (m_tour)
         co_return;
@@ -173,7 +178,7 @@ QCoro::Task<> AccountRequests::verifyIntegrationAccounts()
     co_await allDone;
     if (!self)
         co_return;
-    co_await self->verifyPendingApps();
+    co_await self->verifyingPendingApps();
     if (!self)
         co_return;
 
@@ -182,14 +187,19 @@ QCoro::Task<> AccountRequests::verifyIntegrationAccounts()
         self->m_connections.setIntegrationVerificationPending(false);
         Async::post([self] {
             if (self)
-                Async::detach(self->verifyIntegrationAccounts());
+                self->verifyIntegrationAccounts();
         });
     }
 }
 
 // MARK: Own apps
 
-QCoro::Task<> AccountRequests::addMyApp(std::int64_t id)
+Completion<> AccountRequests::addMyApp(std::int64_t id)
+{
+    return Async::completionOf(addingMyApp(id));
+}
+
+QCoro::Task<> AccountRequests::addingMyApp(std::int64_t id)
 {
     QPointer<AccountRequests> self(this);
     QCoro::Task<StoreDataAPI::Ownership> verifying =
@@ -236,7 +246,12 @@ void AccountRequests::changeApp(std::int64_t id, const std::function<void(SavedA
     m_apps.replace(std::move(apps));
 }
 
-QCoro::Task<> AccountRequests::verifyPendingApps()
+Completion<> AccountRequests::verifyPendingApps()
+{
+    return Async::completionOf(verifyingPendingApps());
+}
+
+QCoro::Task<> AccountRequests::verifyingPendingApps()
 {
     if (m_connections.ascConnected() != true)
         co_return;
@@ -260,7 +275,12 @@ QCoro::Task<> AccountRequests::verifyPendingApps()
     }
 }
 
-QCoro::Task<> AccountRequests::refreshMissingIcons()
+Completion<> AccountRequests::refreshMissingIcons()
+{
+    return Async::completionOf(refreshingMissingIcons());
+}
+
+QCoro::Task<> AccountRequests::refreshingMissingIcons()
 {
     QPointer<AccountRequests> self(this);
     const QList<SavedApp> snapshot = m_apps.list();

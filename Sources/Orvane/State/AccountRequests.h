@@ -57,23 +57,27 @@ public:
     // the pending-app verification. Never throws: each failure ends as that integration's
     // status. A request during a pass is merged into one further pass; the tour checks nothing.
     // A value a check resolved is saved with the credentials off this thread.
-    QCoro::Task<> verifyIntegrationAccounts();
+    Completion<> verifyIntegrationAccounts();
 
     // MARK: Own apps
 
-    // Checks that the app is the account's, loads its listing and adds it. Throws
+    // Checks that the app is the account's, loads its listing and adds it. Fails with
     // AppOwnershipError when it is not owned, and an OrvaneError when the store gives no
     // listing: nothing is added then.
-    QCoro::Task<> addMyApp(std::int64_t id);
+    Completion<> addMyApp(std::int64_t id);
     // Confirms the pending apps once App Store Connect is connected. Never fails: an app whose
     // check fails or says no stays pending.
-    QCoro::Task<> verifyPendingApps();
+    Completion<> verifyPendingApps();
     // Fills in the icons the saved apps lack from their listings in the state's storefront.
     // Never fails: an app whose listing can't be read is tried again at the next start.
-    QCoro::Task<> refreshMissingIcons();
+    Completion<> refreshMissingIcons();
 
 private:
     QCoro::Task<> readProviders();
+    QCoro::Task<> verifyingIntegrationAccounts();
+    QCoro::Task<> addingMyApp(std::int64_t id);
+    QCoro::Task<> verifyingPendingApps();
+    QCoro::Task<> refreshingMissingIcons();
     void changeApp(std::int64_t id, const std::function<void(SavedApp &)> &change);
 
     EngineRequests &m_requests;

@@ -270,11 +270,9 @@ private:
     template <typename Body>
     Completion<> enter(Body start)
     {
+        if (busy() && m_presses == SecondPress::OneAtATime)
+            return Completion<>::done();
         Completion<> ended;
-        if (busy() && m_presses == SecondPress::OneAtATime) {
-            ended.resolve();
-            return ended;
-        }
         // A press clears the failure shown; one that comes after it (of an earlier press, still
         // running) shows.
         m_error.reset();

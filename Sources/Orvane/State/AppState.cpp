@@ -212,7 +212,7 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
             [state = QPointer<AppState>(this)] { return stopEnginesOf(state); });
     activateWorkspace();
     if (gateway().engineLocator())
-        Async::detach(requests().accounts().refreshMissingIcons());
+        requests().accounts().refreshMissingIcons();
 }
 
 AppState::~AppState() = default;

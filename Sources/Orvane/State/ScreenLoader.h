@@ -172,11 +172,8 @@ public:
     {
         if (m_loading)
             return m_ended;
-        if (!m_again) {
-            Completion<> none;
-            none.resolve();
-            return none;
-        }
+        if (!m_again)
+            return Completion<>::done();
         // Copied first: the run it makes replaces it.
         const std::function<Completion<>()> again = m_again;
         m_reloading = true;

@@ -85,7 +85,7 @@ QCoro::Task<> ScheduledTasksStore::perform(Write write, bool throws)
 // The writes below run as the page's action: the engine's part, then what the page does with
 // it, with `self` checked after each wait (the page may be gone by then).
 
-QCoro::Task<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, bool enabled)
+Completion<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, bool enabled)
 {
     const WorkflowsAPI::ScheduleWorkflowRequest request{
         WorkflowRecord::id(task),
@@ -103,7 +103,7 @@ QCoro::Task<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, bo
                 if (!self)
                     throw CancellationError();
                 if (!on) {
-                    QCoro::Task<> enabling = self->enableBackground();
+                    const Completion<> enabling = self->enableBackground();
                     co_await enabling;
                     if (!self)
                         throw CancellationError();
@@ -113,7 +113,7 @@ QCoro::Task<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, bo
             co_await refreshing;
         },
         true);
-    co_await saving;
+    return Async::completionOf(std::move(saving));
 }
 
 Completion<> ScheduledTasksStore::switchTask(JSONValue task, bool enabled)
@@ -254,7 +254,7 @@ QCoro::Task<> ScheduledTasksStore::discarding()
         if (!self)
             throw CancellationError();
         // The change store tells how it went in its own toasts.
-        QCoro::Task<> acting = self->m_changes.act(id, ChangeStore::Action::Discard);
+        const Completion<> acting = self->m_changes.act(id, ChangeStore::Action::Discard);
         co_await acting;
         if (!self)
             throw CancellationError();
@@ -268,14 +268,14 @@ void ScheduledTasksStore::openRun(const JSONValue &run)
 {
     if (!WorkflowRecord::text(run, idKey))
         return;
-    Async::detach(openRunNow(run));
+    openRunNow(run);
 }
 
-QCoro::Task<> ScheduledTasksStore::openRunNow(JSONValue run)
+Completion<> ScheduledTasksStore::openRunNow(JSONValue run)
 {
     const std::optional<QString> id = WorkflowRecord::text(run, idKey);
     if (!id)
-        co_return;
+        return Completion<>::done();
     const Completion<> ended = m_run.run(
         RunKey{*id},
         [engine = m_engine](RunKey key, CancellationToken token) -> QCoro::Task<std::optional<JSONValue>> {
@@ -290,7 +290,7 @@ QCoro::Task<> ScheduledTasksStore::openRunNow(JSONValue run)
                 setRunSheet(RunSheetItem::of(*full));
         },
         [this](const QString &text) { report(text); });
-    co_await ended;
+    return ended;
 }
 
 JSONValue ScheduledTasksStore::firstTaskTemplate() const
@@ -364,11 +364,11 @@ QCoro::Task<> ScheduledTasksStore::togglingBackground()
     co_await ended;
 }
 
-QCoro::Task<> ScheduledTasksStore::enableBackground()
+Completion<> ScheduledTasksStore::enableBackground()
 {
     if (!m_platform.background)
-        return []() -> QCoro::Task<> { co_return; }();
-    return switchBackground(true, true);
+        return Completion<>::done();
+    return Async::completionOf(switchBackground(true, true));
 }
 
 QCoro::Task<> ScheduledTasksStore::switchBackground(bool wanted, bool clearsError)
@@ -403,7 +403,12 @@ QCoro::Task<> ScheduledTasksStore::switchBackground(bool wanted, bool clearsErro
     notify();
 }
 
-QCoro::Task<> ScheduledTasksStore::requestNotifications()
+Completion<> ScheduledTasksStore::requestNotifications()
+{
+    return Async::completionOf(requestingNotifications());
+}
+
+QCoro::Task<> ScheduledTasksStore::requestingNotifications()
 {
     QPointer<ScheduledTasksStore> self(this);
     // The desktop's notification service asks the user nothing: what it answers now is all.
@@ -411,7 +416,7 @@ QCoro::Task<> ScheduledTasksStore::requestNotifications()
         report(notificationsOnlyInstalled);
         co_return;
     }
-    QCoro::Task<> checking = updateNotificationPermission();
+    QCoro::Task<> checking = updatingNotificationPermission();
     co_await checking;
     if (self && !m_notificationsEnabled)
         report(notificationsOff);
@@ -429,7 +434,7 @@ QCoro::Task<> ScheduledTasksStore::actingOnNotifications()
             report(notificationSettingsMissing);
         co_return;
     }
-    QCoro::Task<> requesting = requestNotifications();
+    QCoro::Task<> requesting = requestingNotifications();
     co_await requesting;
 }
 

@@ -195,7 +195,7 @@ void ScheduledTasksView::renderPresentations()
         auto *editor = new WorkflowEditor(task, store.editingIsNew(), [guarded, task](JSONValue definition, bool enabled) -> QCoro::Task<> {
             if (!guarded)
                 co_return;
-            QCoro::Task<> saving = guarded->save(task, definition, enabled);
+            const Completion<> saving = guarded->save(task, definition, enabled);
             co_await saving;
         }, this);
         present(editor, [guarded] {

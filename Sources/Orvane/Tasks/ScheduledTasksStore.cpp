@@ -87,7 +87,7 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
       m_poller([this] { return m_page.loading(); },
                [this] {
                    // The desktop's answer may change while the page is up: read it each poll.
-                   Async::detach(updateNotificationPermission());
+                   updateNotificationPermission();
                    return reloadPage();
                },
                std::chrono::milliseconds(pollMilliseconds),
@@ -544,7 +544,7 @@ void ScheduledTasksStore::takePage(PageRead read)
             takeTask(std::move(*read.task));
         }
     } else if (!m_task.loading() || m_task.key() != std::optional(TaskKey{*m_selected})) {
-        Async::detach(loadHistory(*m_selected));
+        loadHistory(*m_selected);
     }
     if (good)
         m_loadFailing = false;
@@ -589,13 +589,17 @@ Completion<> ScheduledTasksStore::refresh()
     return reloadPage();
 }
 
-QCoro::Task<> ScheduledTasksStore::loadHistory(QString id)
+Completion<> ScheduledTasksStore::loadHistory(QString id)
 {
-    const Completion<> ended = loadTask(std::move(id));
-    co_await ended;
+    return loadTask(std::move(id));
 }
 
-QCoro::Task<> ScheduledTasksStore::updateNotificationPermission()
+Completion<> ScheduledTasksStore::updateNotificationPermission()
+{
+    return Async::completionOf(updatingNotificationPermission());
+}
+
+QCoro::Task<> ScheduledTasksStore::updatingNotificationPermission()
 {
     QPointer<ScheduledTasksStore> self(this);
     const std::shared_ptr<WorkflowNotifications::Center> center =
@@ -684,7 +688,7 @@ void ScheduledTasksStore::select(const QString &id, bool showDetail)
     m_selected = id;
     clearSelectionData();
     notify();
-    Async::detach(loadHistory(id));
+    loadHistory(id);
 }
 
 void ScheduledTasksStore::focusTask(const QString &id)
@@ -695,7 +699,7 @@ void ScheduledTasksStore::focusTask(const QString &id)
     m_selected = id;
     clearSelectionData();
     notify();
-    Async::detach(loadHistory(id));
+    loadHistory(id);
 }
 
 void ScheduledTasksStore::stepSelection(int step)

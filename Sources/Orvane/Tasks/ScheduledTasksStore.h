@@ -151,8 +151,8 @@ public:
     // the page has taken them in (or a newer read has taken over).
     Completion<> refresh();
     // Reads the task's runs, latest run and review, for the task selected then.
-    QCoro::Task<> loadHistory(QString id);
-    QCoro::Task<> updateNotificationPermission();
+    Completion<> loadHistory(QString id);
+    Completion<> updateNotificationPermission();
 
     // MARK: selection
 
@@ -169,7 +169,7 @@ public:
 
     // Creates or replaces the task; a failure goes back to the caller (the editor shows it).
     // Switching a task on also switches background runs on when they can be.
-    QCoro::Task<> save(JSONValue task, JSONValue definition, bool enabled);
+    Completion<> save(JSONValue task, JSONValue definition, bool enabled);
     // A row's switch: pauses or resumes the task as stored; a failure is the page's error.
     Completion<> switchTask(JSONValue task, bool enabled);
     // How many row switches have ended, whichever way: the rows are drawn anew after each, so a
@@ -184,7 +184,7 @@ public:
     Completion<> discardReview();
     // Opens the run sheet on the run's full record.
     void openRun(const JSONValue &run);
-    QCoro::Task<> openRunNow(JSONValue run);
+    Completion<> openRunNow(JSONValue run);
 
     // The weekly report for the selected app and storefront, under a fresh id; not saved.
     JSONValue firstTaskTemplate() const;
@@ -194,8 +194,8 @@ public:
     // Whether this build can register the background agent at all.
     bool backgroundAvailable() const;
     Completion<> toggleBackground();
-    QCoro::Task<> enableBackground();
-    QCoro::Task<> requestNotifications();
+    Completion<> enableBackground();
+    Completion<> requestNotifications();
     Completion<> notificationAction();
 
 signals:
@@ -282,6 +282,8 @@ private:
     // Registers or removes the background agent, then reads back what is registered.
     QCoro::Task<> switchBackground(bool wanted, bool clearsError);
     QCoro::Task<> deliverNotifications();
+    QCoro::Task<> requestingNotifications();
+    QCoro::Task<> updatingNotificationPermission();
     QDateTime now() const;
 
     QPointer<AppState> m_state;

@@ -17,11 +17,8 @@ WorkflowEditorStore::WorkflowEditorStore(Save save, QObject *parent)
 
 Completion<> WorkflowEditorStore::save(JSONValue definition, bool enabled)
 {
-    if (busy() || !m_save) {
-        Completion<> refused;
-        refused.resolve();
-        return refused;
-    }
+    if (busy() || !m_save)
+        return Completion<>::done();
     // The runner forgets its failure as the next save starts; the sheet keeps showing it until
     // another one replaces it.
     return m_saving.run([save = m_save, definition = std::move(definition),

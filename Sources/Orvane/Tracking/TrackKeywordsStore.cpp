@@ -11,11 +11,8 @@ TrackKeywordsStore::TrackKeywordsStore(AppState &state, std::int64_t appID, QObj
 
 Completion<> TrackKeywordsStore::track(QStringList keywords)
 {
-    if (keywords.isEmpty() || !m_state) {
-        Completion<> none;
-        none.resolve();
-        return none;
-    }
+    if (keywords.isEmpty() || !m_state)
+        return Completion<>::done();
     return m_tracking.run(
         [state = m_state, keywords = std::move(keywords), appID = m_appID](CancellationToken) -> QCoro::Task<> {
             if (!state)

@@ -476,11 +476,8 @@ Completion<> TrackingDashboardStore::load(std::int64_t appID)
 Completion<> TrackingDashboardStore::beginLoad(std::int64_t appID, Places target, Reload what)
 {
     QPointer<AppState> state = m_state;
-    if (!state) {
-        Completion<> none;
-        none.resolve();
-        return none;
-    }
+    if (!state)
+        return Completion<>::done();
     if (target.screen().loadedAppID != appID) {
         write(target, &Screen::listing, std::optional<ListingText>());
         write(target, &Screen::changes, QList<ListingChange>());
@@ -548,10 +545,10 @@ QCoro::Task<> TrackingDashboardStore::loadDetails(QPointer<TrackingDashboardStor
     }
 }
 
-QCoro::Task<> TrackingDashboardStore::loadListing(std::int64_t appID)
+Completion<> TrackingDashboardStore::loadListing(std::int64_t appID)
 {
     const CancellationToken never;
-    co_await loadListingInto(appID, currentPlaces(), never);
+    return Async::completionOf(loadListingInto(appID, currentPlaces(), never));
 }
 
 QCoro::Task<> TrackingDashboardStore::loadListingInto(std::int64_t appID, Places target,
@@ -587,10 +584,10 @@ QCoro::Task<> TrackingDashboardStore::loadListingInto(std::int64_t appID, Places
     write(target, &Screen::listingLoaded, true);
 }
 
-QCoro::Task<> TrackingDashboardStore::loadDifficulty()
+Completion<> TrackingDashboardStore::loadDifficulty()
 {
     const CancellationToken never;
-    co_await loadDifficultyInto(currentPlaces(), never);
+    return Async::completionOf(loadDifficultyInto(currentPlaces(), never));
 }
 
 QCoro::Task<> TrackingDashboardStore::loadDifficultyInto(Places target, CancellationToken token)
@@ -638,9 +635,9 @@ QCoro::Task<> TrackingDashboardStore::loadDifficultyInto(Places target, Cancella
     rewriteItems();
 }
 
-QCoro::Task<> TrackingDashboardStore::loadSuggestions(std::optional<SavedApp> app)
+Completion<> TrackingDashboardStore::loadSuggestions(std::optional<SavedApp> app)
 {
-    co_await loadSuggestionsInto(std::move(app), currentPlaces());
+    return Async::completionOf(loadSuggestionsInto(std::move(app), currentPlaces()));
 }
 
 QCoro::Task<> TrackingDashboardStore::loadSuggestionsInto(std::optional<SavedApp> app, Places target)
@@ -690,16 +687,16 @@ QSet<QString> TrackingDashboardStore::busyKeywords() const
     return found != m_saves.end() && found->second->runner.busy() ? found->second->keywords : QSet<QString>();
 }
 
-QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std::int64_t appID)
+Completion<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std::int64_t appID)
 {
     if (keywords.isEmpty() || !m_state)
-        co_return;
+        return Completion<>::done();
     const Places target = currentPlaces();
     std::unique_ptr<SuggestionSave> &slot = m_saves[target.storefront];
     if (!slot)
         slot = std::make_unique<SuggestionSave>(this, m_notifier);
     if (slot->runner.busy())
-        co_return;
+        return Completion<>::done();
     slot->keywords = QSet<QString>(keywords.begin(), keywords.end());
     const Completion<> ended = slot->runner.run(
         [self = QPointer(this), state = m_state, keywords, appID, target](CancellationToken) -> QCoro::Task<> {
@@ -724,7 +721,7 @@ QCoro::Task<> TrackingDashboardStore::trackSuggestions(QStringList keywords, std
         },
         [] {},
         [this, target](const QString &text) { write(target, &Screen::error, std::optional<QString>(text)); });
-    co_await ended;
+    return ended;
 }
 
 Completion<> TrackingDashboardStore::remove(TrackedKeyword keyword, std::int64_t appID)

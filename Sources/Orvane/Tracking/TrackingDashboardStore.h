@@ -150,10 +150,10 @@ public:
 
     // Never throw: a failure becomes `error`, or is absorbed where it only adds a figure.
     Completion<> load(std::int64_t appID);
-    QCoro::Task<> loadListing(std::int64_t appID);
-    QCoro::Task<> loadDifficulty();
-    QCoro::Task<> loadSuggestions(std::optional<SavedApp> app);
-    QCoro::Task<> trackSuggestions(QStringList keywords, std::int64_t appID);
+    Completion<> loadListing(std::int64_t appID);
+    Completion<> loadDifficulty();
+    Completion<> loadSuggestions(std::optional<SavedApp> app);
+    Completion<> trackSuggestions(QStringList keywords, std::int64_t appID);
     Completion<> remove(TrackedKeyword keyword, std::int64_t appID);
     // With the difficulty known for the keyword's own storefront, or none.
     static TrackedKeyword withCachedDifficulty(TrackedKeyword keyword);

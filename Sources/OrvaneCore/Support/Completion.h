@@ -12,10 +12,12 @@
 #include <vector>
 
 // The bridge from callbacks to coroutines. The asynchronous model in brief: work is a
-// QCoro::Task on one thread's event loop; every awaitable resumes from that loop, never inside
-// the call that fulfils it; cancellation is a CancellationToken; keyed loads go through
-// KeyedTask, bound to their owner. Coroutines take values, and a temporary is never written
-// inside a co_await expression (`co_await f(Options{})` destroys it twice with GCC 12).
+// QCoro::Task on one thread's event loop, and what a store's action hands back is its end, a
+// Completion (`Completion<>::done()` when it starts nothing); every awaitable resumes from that
+// loop, never inside the call that fulfils it; cancellation is a CancellationToken; a screen's
+// keyed loads go through its ScreenLoader, bound to its owner. Coroutines take values, and a
+// temporary is never written inside a co_await expression (`co_await f(Options{})` destroys it
+// twice with GCC 12).
 
 namespace Orvane {
 

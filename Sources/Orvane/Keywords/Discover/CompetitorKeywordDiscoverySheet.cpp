@@ -27,11 +27,6 @@ namespace Orvane {
 
 namespace {
 
-QCoro::Task<> nothing()
-{
-    co_return;
-}
-
 QString decimal(std::int64_t value)
 {
     return QString::number(value);
@@ -71,8 +66,8 @@ CompetitorKeywordDiscoverySheet::Actions::of(KeywordDiscoverStore &store)
     // Not a coroutine itself: the lambda may be gone before the run ends.
     actions.onTrackAll = [owner]() -> QCoro::Task<> {
         if (!owner)
-            return nothing();
-        return ViewParts::awaited(owner->trackDiscoveredKeywords(owner->untrackedDiscoveryKeywords()));
+            return Completion<>::done();
+        return owner->trackDiscoveredKeywords(owner->untrackedDiscoveryKeywords());
     };
     actions.onClose = [owner] {
         if (owner)

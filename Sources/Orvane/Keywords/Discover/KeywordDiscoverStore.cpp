@@ -377,10 +377,9 @@ QCoro::Task<> KeywordDiscoverStore::analyzing()
 
 // MARK: Tracking
 
-QCoro::Task<> KeywordDiscoverStore::loadTracked()
+Completion<> KeywordDiscoverStore::loadTracked()
 {
-    const Completion<> loaded = loadTrackedInto(currentPlaces());
-    co_await loaded;
+    return loadTrackedInto(currentPlaces());
 }
 
 Completion<> KeywordDiscoverStore::loadTrackedInto(Places target)
@@ -390,9 +389,7 @@ Completion<> KeywordDiscoverStore::loadTrackedInto(Places target)
         m_trackedLoads.cancel();
         if (state)
             target.write(&Screen::trackedSet, QSet<QString>());
-        Completion<> done;
-        done.resolve();
-        return done;
+        return Completion<>::done();
     }
     return m_trackedLoads.run(
         trackedKey(),
@@ -413,20 +410,20 @@ Completion<> KeywordDiscoverStore::loadTrackedInto(Places target)
         });
 }
 
-QCoro::Task<> KeywordDiscoverStore::track(QStringList keywords)
+Completion<> KeywordDiscoverStore::track(QStringList keywords)
 {
     const QPointer<AppState> state = m_state;
     if (!state)
-        co_return;
+        return Completion<>::done();
     const std::optional<std::int64_t> appID = state->selectedAppID();
     const Places target = currentPlaces();
     if (!appID || target.busy() || keywords.isEmpty())
-        co_return;
+        return Completion<>::done();
     const std::optional<SavedApp> app = state->selectedApp();
     const QString name = app ? app->name : QStringLiteral("your app");
 
     target.write(&Screen::notice, std::optional<QString>());
-    const Completion<> ended = target.runs().main.run(
+    return target.runs().main.run(
         Run{Run::Kind::Tracking, keywords},
         [state, target, appID = *appID, name, clock = m_clock](Run run, CancellationToken token) -> QCoro::Task<> {
             const QStringList &keywords = run.keywords;
@@ -456,7 +453,6 @@ QCoro::Task<> KeywordDiscoverStore::track(QStringList keywords)
                 std::rethrow_exception(failure);
         },
         [] {});
-    co_await ended;
 }
 
 Completion<> KeywordDiscoverStore::untrack(QString keyword)
@@ -496,14 +492,14 @@ QCoro::Task<> KeywordDiscoverStore::untracking(QString keyword)
 
 // MARK: Comparison
 
-QCoro::Task<> KeywordDiscoverStore::compareAll()
+Completion<> KeywordDiscoverStore::compareAll()
 {
     const QPointer<AppState> state = m_state;
     if (!state)
-        co_return;
+        return Completion<>::done();
     const Places target = currentPlaces();
     if (target.busy())
-        co_return;
+        return Completion<>::done();
     const QStringList keywords = comparisonKeywords();
     const auto requested = std::int64_t(keywords.size());
 
@@ -513,7 +509,7 @@ QCoro::Task<> KeywordDiscoverStore::compareAll()
     target.write(&Screen::bulkErrors, std::int64_t(0));
     target.write(&Screen::notice, std::optional<QString>());
 
-    const Completion<> ended = target.runs().main.run(
+    return target.runs().main.run(
         Run{Run::Kind::Comparison, keywords},
         [target, engine = state->requests().door(), clock = m_clock,
          toasts = m_toasts](Run run, CancellationToken token) -> QCoro::Task<> {
@@ -557,7 +553,6 @@ QCoro::Task<> KeywordDiscoverStore::compareAll()
                 std::rethrow_exception(failure);
         },
         [] {});
-    co_await ended;
 }
 
 void KeywordDiscoverStore::cancelComparison()
@@ -568,21 +563,21 @@ void KeywordDiscoverStore::cancelComparison()
 
 // MARK: Competitor keyword ideas
 
-QCoro::Task<> KeywordDiscoverStore::discoverCompetitorTerms()
+Completion<> KeywordDiscoverStore::discoverCompetitorTerms()
 {
     const QPointer<AppState> state = m_state;
     if (!state)
-        co_return;
+        return Completion<>::done();
     const std::optional<std::int64_t> appID = state->selectedAppID();
     if (!appID)
-        co_return;
+        return Completion<>::done();
     const Places target = currentPlaces();
 
     target.write(&Screen::discoveryStatus, std::optional<QString>());
     target.write(&Screen::discoveryRows, QList<DiscoveryRow>());
     target.write(&Screen::discoveryNote, std::optional<QString>());
 
-    const Completion<> ended = target.runs().discovery.run(
+    return target.runs().discovery.run(
         Run{Run::Kind::Discovery, {}},
         [state, target, appID = *appID](Run, CancellationToken token) -> QCoro::Task<> {
             if (!state)
@@ -636,7 +631,6 @@ QCoro::Task<> KeywordDiscoverStore::discoverCompetitorTerms()
             }
         },
         [] {});
-    co_await ended;
 }
 
 Completion<> KeywordDiscoverStore::trackDiscoveredKeywords(QStringList keywords)

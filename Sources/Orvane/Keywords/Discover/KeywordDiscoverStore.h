@@ -135,12 +135,12 @@ public:
     // MARK: Operations (never throw; failures end in `error`, `discoveryError` or a toast)
 
     Completion<> analyze();
-    QCoro::Task<> loadTracked();
-    QCoro::Task<> track(QStringList keywords);
+    Completion<> loadTracked();
+    Completion<> track(QStringList keywords);
     Completion<> untrack(QString keyword);
-    QCoro::Task<> compareAll();
+    Completion<> compareAll();
     void cancelComparison();
-    QCoro::Task<> discoverCompetitorTerms();
+    Completion<> discoverCompetitorTerms();
     // The keywords as shown (not lower-cased), one "watch_add" at a time; toasts say how it
     // ended.
     Completion<> trackDiscoveredKeywords(QStringList keywords);

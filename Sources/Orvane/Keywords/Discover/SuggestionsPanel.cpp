@@ -20,11 +20,6 @@ namespace {
 
 constexpr int blockSpacing = 8;
 
-QCoro::Task<> nothing()
-{
-    co_return;
-}
-
 } // namespace
 
 SuggestionsPanel::Input SuggestionsPanel::Input::of(const KeywordDiscoverStore &store)
@@ -170,7 +165,7 @@ SuggestionsPanel::SuggestionsPanel(KeywordDiscoverStore &store,
         QStringLiteral("Track all"),
         [this]() -> QCoro::Task<> {
             if (!m_store)
-                return nothing();
+                return Completion<>::done();
             QStringList untracked;
             const QSet<QString> tracked = m_store->trackedSet();
             for (const QString &keyword : m_store->visibleSuggestions()) {
@@ -182,7 +177,7 @@ SuggestionsPanel::SuggestionsPanel(KeywordDiscoverStore &store,
         HButton::Kind::Secondary, m_list);
     m_compare = new AsyncButton(
         QStringLiteral("Compare all"),
-        [this]() -> QCoro::Task<> { return m_store ? m_store->compareAll() : nothing(); },
+        [this]() -> QCoro::Task<> { return m_store ? m_store->compareAll() : Completion<>::done(); },
         HButton::Kind::Secondary, m_list);
     buttons->addWidget(m_trackAll);
     buttons->addWidget(m_compare);
@@ -360,7 +355,7 @@ void SuggestionsPanel::updateRow(RowWidgets &widgets, const Row &row, bool enabl
             auto *button = new AsyncButton(
                 row.trackTitle,
                 [store = m_store, keyword]() -> QCoro::Task<> {
-                    return store ? store->track(QStringList{keyword}) : nothing();
+                    return store ? store->track(QStringList{keyword}) : Completion<>::done();
                 },
                 HButton::Kind::Secondary, widgets.line);
             button->setControlSize(ControlSize::Small);
