@@ -9,6 +9,7 @@
 #include "Competitors/CompetitorTimelineStore.h"
 #include "Kit/PageScroll.h"
 #include "State/AppState.h"
+#include "State/EngineGateway.h"
 #include "Storage/UserDefaults.h"
 
 #include <QApplication>
@@ -111,8 +112,8 @@ void showTimeline(benchmark::State &state, bool inPage)
     const int count = int(state.range(0));
     const JSONValue answer = eventsAnswer(count);
     for (auto _ : state) {
-        auto *store = new CompetitorTimelineStore(*f.state, 200000001, false,
-                                                  [answer](EngineCall call) { return answerWith(answer, call); });
+        f.state->gateway().setStandIn([answer](EngineCall call) { return answerWith(answer, call); });
+        auto *store = new CompetitorTimelineStore(*f.state, 200000001, false);
         std::unique_ptr<QWidget> top;
         auto *timeline = new CompetitorTimeline(*f.state, store);
         if (inPage) {
@@ -144,8 +145,8 @@ void BM_ScrollStep(benchmark::State &state)
 {
     Fixture &f = fixture();
     const JSONValue answer = eventsAnswer(int(state.range(0)));
-    auto *store = new CompetitorTimelineStore(*f.state, 200000001, false,
-                                              [answer](EngineCall call) { return answerWith(answer, call); });
+    f.state->gateway().setStandIn([answer](EngineCall call) { return answerWith(answer, call); });
+    auto *store = new CompetitorTimelineStore(*f.state, 200000001, false);
     PageScroll page(16);
     auto *timeline = new CompetitorTimeline(*f.state, store);
     page.column()->addWidget(timeline);

@@ -44,7 +44,8 @@ TEST_F(Alerts, TheSectionReadsTheEngineValueAndDisablesAtTheBounds)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
-    CompetitorAlertsSection section(new CompetitorAlertsStore(*root, std::nullopt, engine.call()));
+    engine.plugInto(*root);
+    CompetitorAlertsSection section(new CompetitorAlertsStore(*root, std::nullopt));
     section.show();
     ASSERT_TRUE(waitUntil([&] { return engine.calls.size() == 1; }));
     EXPECT_TRUE(engine.calls[0]->arguments.empty()) << "a read has no arguments";
@@ -71,7 +72,8 @@ TEST_F(Alerts, QuickClicksShowTheLastChoiceWhateverOrderTheWritesFinishIn)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
-    CompetitorAlertsSection section(new CompetitorAlertsStore(*root, std::nullopt, engine.call()));
+    engine.plugInto(*root);
+    CompetitorAlertsSection section(new CompetitorAlertsStore(*root, std::nullopt));
     CompetitorAlertsStore &store = *section.store();
     section.show();
     ASSERT_TRUE(waitUntil([&] { return engine.calls.size() == 1; }));
@@ -112,7 +114,8 @@ TEST_F(Alerts, AChoiceMadeWhileTheReadRunsIsKeptAndWritten)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
-    CompetitorAlertsStore store(*root, std::nullopt, engine.call());
+    engine.plugInto(*root);
+    CompetitorAlertsStore store(*root, std::nullopt);
     store.start();
     ASSERT_TRUE(waitUntil([&] { return engine.calls.size() == 1; }));
     store.raise();
@@ -128,7 +131,8 @@ TEST_F(Alerts, TheLatestWriteLosingToALaterChoiceElsewhereShowsTheKeptValue)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
-    CompetitorAlertsStore store(*root, std::nullopt, engine.call());
+    engine.plugInto(*root);
+    CompetitorAlertsStore store(*root, std::nullopt);
     store.start();
     ASSERT_TRUE(waitUntil([&] { return engine.calls.size() == 1; }));
     StandInEngine::resolveLater(engine.calls[0]->reply, thresholdAnswer(60));
@@ -143,7 +147,8 @@ TEST_F(Alerts, FailuresAreQuietForTheReadAndAToastForAWrite)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
-    CompetitorAlertsStore store(*root, std::nullopt, engine.call());
+    engine.plugInto(*root);
+    CompetitorAlertsStore store(*root, std::nullopt);
     store.start();
     ASSERT_TRUE(waitUntil([&] { return engine.calls.size() == 1; }));
     engine.calls[0]->reply.fail(EngineError::tool("No settings."));
@@ -161,7 +166,7 @@ TEST_F(Alerts, FailuresAreQuietForTheReadAndAToastForAWrite)
     EXPECT_EQ(store.threshold(), 65) << "not rolled back";
 
     // A reply without the value leaves what is shown.
-    CompetitorAlertsStore other(*root, std::nullopt, engine.call());
+    CompetitorAlertsStore other(*root, std::nullopt);
     other.start();
     ASSERT_EQ(engine.calls.size(), 3u);
     StandInEngine::resolveLater(engine.calls[2]->reply, JSONValue::object({}));
@@ -173,7 +178,8 @@ TEST_F(Alerts, APreviewShowsItsValueAndNeverCallsTheEngine)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
-    CompetitorAlertsSection section(new CompetitorAlertsStore(*root, 35, engine.call()));
+    engine.plugInto(*root);
+    CompetitorAlertsSection section(new CompetitorAlertsStore(*root, 35));
     section.show();
     section.minusButton()->click();
     section.minusButton()->click();

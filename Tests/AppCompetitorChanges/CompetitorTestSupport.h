@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppState/StateTestSupport.h"
-#include "Competitors/CompetitorStore.h"
+#include "State/EngineGateway.h"
 #include "Engine/EngineError.h"
 #include "Kit/ApplicationLook.h"
 #include "Kit/ErrorToastCenter.h"
@@ -12,6 +12,7 @@
 #include "Support/ToolCalls.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -51,18 +52,27 @@ public:
     std::function<std::optional<JSONValue>(const QString &tool, const JSONValue::Object &arguments)> answer;
     std::vector<std::shared_ptr<Pending>> calls;
 
-    // Calls the test never answered end as cancelled, so no caller is left waiting for ever.
+    // Calls the test never answered end as cancelled, so no caller is left waiting for ever;
+    // a state that outlives this engine finds no engine in its place.
     ~StandInEngine()
     {
+        if (m_gateway)
+            m_gateway->setStandIn([](EngineCall) -> QCoro::Task<JSONValue> {
+                throw CancellationError();
+                co_return JSONValue();
+            });
         for (const auto &pending : calls) {
             if (!pending->reply.isDone())
                 pending->reply.fail(CancellationError());
         }
     }
 
-    CompetitorStore::Call call()
+    // Answers `state`'s engine calls from now on, counted by its gateway as the engine's.
+    void plugInto(AppState &state)
     {
-        return [this](EngineCall call) { return run(this, call.tool, call.arguments, call.cancellation); };
+        m_gateway = &state.gateway();
+        m_gateway->setStandIn(
+            [this](EngineCall call) { return run(this, call.tool, call.arguments, call.cancellation); });
     }
 
     std::vector<std::shared_ptr<Pending>> callsOf(const QString &tool) const
@@ -81,6 +91,8 @@ public:
     }
 
 private:
+    QPointer<EngineGateway> m_gateway;
+
     static QCoro::Task<JSONValue> run(StandInEngine *self, QString tool, JSONValue::Object arguments,
                                       CancellationToken cancellation)
     {

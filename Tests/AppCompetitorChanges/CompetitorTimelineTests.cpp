@@ -194,10 +194,11 @@ TEST_F(Timeline, TheLimitNoteShowsAtExactly500)
     const auto root = makeRoot(false);
     for (const int count : {500, 499}) {
         StandInEngine engine;
+        engine.plugInto(*root);
         engine.answer = [count](const QString &tool, const JSONValue::Object &) -> std::optional<JSONValue> {
             return tool == "watch_list" ? JSONValue::object({{"apps", JSONValue::array({})}}) : eventsAnswer(count);
         };
-        auto *store = new CompetitorTimelineStore(*root, rival, false, engine.call());
+        auto *store = new CompetitorTimelineStore(*root, rival, false);
         CompetitorTimeline timeline(*root, store);
         timeline.show();
         ASSERT_TRUE(waitUntil([&] { return !store->loading() && store->events().size() == count; }));
@@ -237,12 +238,13 @@ TEST_F(Timeline, EventsOfOneIdentityShareOneCard)
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << (weekly ? ", weekly" : ""));
             StandInEngine engine;
+            engine.plugInto(*root);
             JSONValue::Array events(c.events.begin(), c.events.end());
             const JSONValue answer = JSONValue::object({{"events", JSONValue(std::move(events))}});
             engine.answer = [answer](const QString &tool, const JSONValue::Object &) -> std::optional<JSONValue> {
                 return tool == "watch_list" ? JSONValue::object({{"apps", JSONValue::array({})}}) : answer;
             };
-            auto *store = new CompetitorTimelineStore(*root, rival, weekly, engine.call());
+            auto *store = new CompetitorTimelineStore(*root, rival, weekly);
             CompetitorTimeline timeline(*root, store);
             timeline.show();
             ASSERT_TRUE(waitUntil([&] { return !store->loading() && store->body() == Body::Events; }));
@@ -264,10 +266,11 @@ TEST_F(Timeline, InAPageOnlyCardsNearTheViewAreMadeAndScrollingMakesAndKeepsThem
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
+    engine.plugInto(*root);
     engine.answer = [](const QString &tool, const JSONValue::Object &) -> std::optional<JSONValue> {
         return tool == "watch_list" ? JSONValue::object({{"apps", JSONValue::array({})}}) : eventsAnswer(500);
     };
-    auto *store = new CompetitorTimelineStore(*root, rival, false, engine.call());
+    auto *store = new CompetitorTimelineStore(*root, rival, false);
     PageScroll page(16);
     auto *timeline = new CompetitorTimeline(*root, store);
     page.column()->addWidget(timeline);
@@ -303,7 +306,8 @@ TEST_F(Timeline, FailuresShowTheBlockOrOnlyTheToastAndARetryReloads)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
-    auto *store = new CompetitorTimelineStore(*root, std::nullopt, false, engine.call());
+    engine.plugInto(*root);
+    auto *store = new CompetitorTimelineStore(*root, std::nullopt, false);
     CompetitorTimeline timeline(*root, store);
     timeline.show();
     ASSERT_TRUE(waitUntil([&] { return shownChild<SkeletonRows>(timeline.body()) != nullptr; }));
@@ -339,7 +343,8 @@ TEST_F(Timeline, AnOlderLoadFinishingLateNeverReplacesANewerOne)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
-    auto *store = new CompetitorTimelineStore(*root, rival, false, engine.call());
+    engine.plugInto(*root);
+    auto *store = new CompetitorTimelineStore(*root, rival, false);
     CompetitorTimeline timeline(*root, store);
     timeline.show();
     ASSERT_TRUE(waitUntil([&] { return engine.calls.size() == 1; }));
@@ -363,7 +368,8 @@ TEST_F(Timeline, HidingDropsTheRunningLoad)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
-    auto *store = new CompetitorTimelineStore(*root, rival, true, engine.call());
+    engine.plugInto(*root);
+    auto *store = new CompetitorTimelineStore(*root, rival, true);
     CompetitorTimeline timeline(*root, store);
     timeline.show();
     ASSERT_TRUE(waitUntil([&] { return engine.calls.size() == 1; }));

@@ -117,6 +117,7 @@ TEST_F(NewCompetitors, ShowsFiveAndADismissBringsTheSixthAtOnce)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
+    engine.plugInto(*root);
     QList<JSONValue> seven;
     for (int i = 1; i <= 7; ++i)
         seven.append(candidate(i, 70 - 10 * i));
@@ -127,7 +128,7 @@ TEST_F(NewCompetitors, ShowsFiveAndADismissBringsTheSixthAtOnce)
         }
         return JSONValue::object({{"done", true}});
     };
-    NewCompetitorsCard card(new NewCompetitorsStore(*root, std::nullopt, engine.call()));
+    NewCompetitorsCard card(new NewCompetitorsStore(*root, std::nullopt));
     card.show();
     NewCompetitorsStore &store = *card.store();
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && card.rows().size() == 5; }));
@@ -160,13 +161,14 @@ TEST_F(NewCompetitors, AnswersWithoutIDsOrThresholdTakeTheirDefaults)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
+    engine.plugInto(*root);
     std::optional<int> threshold = 80;
     QList<JSONValue> list{JSONValue::parse(QByteArray(R"({"score": 50, "generic": true, "generic_reason": "Huge"})")),
                           candidate(9, 2, R"(, "generic": "true")"), candidate(10, 1, R"(, "generic": 1)")};
     engine.answer = [&](const QString &, const JSONValue::Object &) -> std::optional<JSONValue> {
         return listAnswer(list, threshold);
     };
-    NewCompetitorsCard card(new NewCompetitorsStore(*root, std::nullopt, engine.call()));
+    NewCompetitorsCard card(new NewCompetitorsStore(*root, std::nullopt));
     card.show();
     NewCompetitorsStore &store = *card.store();
     ASSERT_TRUE(waitUntil([&] { return !store.loading() && card.rows().size() == 3; }));
@@ -201,7 +203,8 @@ TEST_F(NewCompetitors, FailuresKeepWhatIsShown)
 {
     const auto root = makeRoot(false);
     StandInEngine engine;
-    NewCompetitorsCard card(new NewCompetitorsStore(*root, std::nullopt, engine.call()));
+    engine.plugInto(*root);
+    NewCompetitorsCard card(new NewCompetitorsStore(*root, std::nullopt));
     card.show();
     NewCompetitorsStore &store = *card.store();
     ASSERT_TRUE(waitUntil([&] { return engine.calls.size() == 1; }));

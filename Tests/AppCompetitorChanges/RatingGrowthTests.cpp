@@ -159,6 +159,7 @@ TEST_F(RatingGrowth, RowsShowGrowthOnlyForStatusOk)
     int shot = 0;
     for (const auto &c : cases) {
         StandInEngine engine;
+        engine.plugInto(*root);
         engine.answer = [&](const QString &tool, const JSONValue::Object &args) -> std::optional<JSONValue> {
             if (tool != "watch_signals")
                 return JSONValue::object({{"events", JSONValue::array({})}});
@@ -166,7 +167,7 @@ TEST_F(RatingGrowth, RowsShowGrowthOnlyForStatusOk)
             EXPECT_EQ(args.at("country"), JSONValue("US"));
             return json(c.reply);
         };
-        CompetitorChangesView view(*root, new RatingGrowthStore(*root, 42, engine.call()));
+        CompetitorChangesView view(*root, new RatingGrowthStore(*root, 42));
         view.show();
         ASSERT_TRUE(waitUntil([&] { return !view.store()->loading() && view.rowTexts().size() == 1; }));
         EXPECT_EQ(view.rowTexts()[0], c.texts);
@@ -180,7 +181,14 @@ TEST_F(RatingGrowth, ACancelReachesTheEngineCall)
     // the engine, and nothing of it is shown.
     const auto root = makeRoot(false);
     StandInEngine engine;
-    RatingGrowthStore store(*root, 42, engine.call());
+    engine.plugInto(*root);
+    // The state's read of the app's row answers with none, so the names come from the replies.
+    engine.answer = [](const QString &tool, const JSONValue::Object &) -> std::optional<JSONValue> {
+        if (tool == "watch_signals")
+            return std::nullopt;
+        return JSONValue::object({});
+    };
+    RatingGrowthStore store(*root, 42);
     const auto signalCalls = [&] { return engine.callsOf("watch_signals"); };
 
     store.start();

@@ -34,9 +34,9 @@ ChoiceOrder &choiceOrder()
 
 } // namespace
 
-CompetitorAlertsStore::CompetitorAlertsStore(AppState &state, std::optional<std::int64_t> preview, Call call,
+CompetitorAlertsStore::CompetitorAlertsStore(AppState &state, std::optional<std::int64_t> preview,
                                              QObject *parent)
-    : CompetitorStore(state, std::move(call), parent), m_preview(preview)
+    : CompetitorStore(state, parent), m_preview(preview)
 {
 }
 

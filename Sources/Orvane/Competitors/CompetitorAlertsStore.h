@@ -31,7 +31,7 @@ public:
     static bool canRaise(std::int64_t threshold) { return threshold < highest; }
 
     // A fixed `preview` value shows without the engine and is never written.
-    CompetitorAlertsStore(AppState &state, std::optional<std::int64_t> preview = std::nullopt, Call call = {},
+    CompetitorAlertsStore(AppState &state, std::optional<std::int64_t> preview = std::nullopt,
                           QObject *parent = nullptr);
 
     std::int64_t threshold() const { return m_threshold; }

@@ -5,10 +5,10 @@
 
 namespace Orvane {
 
-CompetitorStore::CompetitorStore(AppState &state, Call call, QObject *parent)
+CompetitorStore::CompetitorStore(AppState &state, QObject *parent)
     : QObject(parent), m_state(&state),
-      m_call(call ? Door::over(call) : state.requests().door()),
-      m_shared(call ? nullptr : &state.requests())
+      m_call(state.requests().door()),
+      m_shared(&state.requests())
 {
 }
 

@@ -22,8 +22,6 @@ class CompetitorStore : public QObject {
     Q_OBJECT
 
 public:
-    // A way of a test's own to the engine, in place of the state's.
-    using Call = EngineCaller;
     // What the typed calls go through.
     using Door = EngineRequests::Door;
 
@@ -33,14 +31,12 @@ signals:
     void changed();
 
 protected:
-    // Without a caller of its own the store calls through the state's.
-    CompetitorStore(AppState &state, Call call, QObject *parent);
+    CompetitorStore(AppState &state, QObject *parent);
 
     // Schedules `changed()` for the end of this turn, once however often it is called.
     void markChanged() { m_notifier.notify(); }
     const Door &call() const { return m_call; }
-    // The state's request owner, for the reads it shares between stores; none for a store with
-    // a caller of its own, whose reads all go through call().
+    // The state's request owner, for the reads it shares between stores; none once it is gone.
     QPointer<EngineRequests> sharedRequests() const { return m_shared; }
     ChangeNotifier &notifier() { return m_notifier; }
 

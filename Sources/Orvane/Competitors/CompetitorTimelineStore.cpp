@@ -50,8 +50,8 @@ QList<CompetitorTimelineStore::AppOption> CompetitorTimelineStore::appOptions(
 }
 
 CompetitorTimelineStore::CompetitorTimelineStore(AppState &state, std::optional<std::int64_t> appID, bool weekly,
-                                                 Call call, QObject *parent)
-    : CompetitorStore(state, std::move(call), parent), m_appID(appID), m_weekly(weekly)
+                                                 QObject *parent)
+    : CompetitorStore(state, parent), m_appID(appID), m_weekly(weekly)
 {
     connect(&state.navigation(), &AppNavigation::storefrontChanged, this, [this] { reloadWhenKeyChanged(); });
     connect(&state.sync(), &SyncService::statusChanged, this, [this] {
@@ -166,7 +166,6 @@ QCoro::Task<CompetitorTimelineStore::Loaded>
 CompetitorTimelineStore::load(Door call, QPointer<EngineRequests> shared, Key key, bool weekly,
                               bool wantsApps)
 {
-    const bool sharesWatchList = bool(shared);
     const CompetitorsAPI::CompetitorChangesRequest asked =
         request(key.storefront, key.app, key.field, weekly, QDateTime::currentDateTimeUtc());
     QCoro::Task<CompetitorsAPI::CompetitorChanges> listing =
@@ -179,11 +178,9 @@ CompetitorTimelineStore::load(Door call, QPointer<EngineRequests> shared, Key ke
     try {
         // The owner's read, shared with every store that asks in the same turn; once the owner
         // is gone with its state, nobody wants the answer.
-        if (sharesWatchList && !shared)
+        if (!shared)
             throw CancellationError();
-        QCoro::Task<TrackingAPI::WatchList> watching =
-            sharesWatchList ? shared->watchList()
-                            : call.call(TrackingAPI::watchList, CancellationToken());
+        QCoro::Task<TrackingAPI::WatchList> watching = shared->watchList();
         const TrackingAPI::WatchList watched = co_await watching;
         out.apps = appOptions(watched, key.storefront);
     } catch (const CancellationError &) {

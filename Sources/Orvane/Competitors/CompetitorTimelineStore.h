@@ -49,7 +49,7 @@ public:
     static QList<AppOption> appOptions(const TrackingAPI::WatchList &watchList, const QString &storefront);
 
     CompetitorTimelineStore(AppState &state, std::optional<std::int64_t> appID, bool weekly,
-                            Call call = {}, QObject *parent = nullptr);
+                            QObject *parent = nullptr);
 
     std::optional<std::int64_t> appID() const { return m_appID; }
     bool weekly() const { return m_weekly; }

@@ -5,8 +5,8 @@
 
 namespace Orvane {
 
-NewCompetitorsStore::NewCompetitorsStore(AppState &state, std::optional<Preview> preview, Call call, QObject *parent)
-    : CompetitorStore(state, std::move(call), parent), m_preview(preview.has_value())
+NewCompetitorsStore::NewCompetitorsStore(AppState &state, std::optional<Preview> preview, QObject *parent)
+    : CompetitorStore(state, parent), m_preview(preview.has_value())
 {
     if (preview) {
         m_candidates = preview->candidates;

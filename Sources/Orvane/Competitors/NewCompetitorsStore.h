@@ -33,7 +33,7 @@ public:
 
     enum class Body { Placeholder, Failure, Empty, Candidates };
 
-    NewCompetitorsStore(AppState &state, std::optional<Preview> preview = std::nullopt, Call call = {},
+    NewCompetitorsStore(AppState &state, std::optional<Preview> preview = std::nullopt,
                         QObject *parent = nullptr);
 
     bool isPreview() const { return m_preview; }

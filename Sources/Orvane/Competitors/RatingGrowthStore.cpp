@@ -42,8 +42,8 @@ void RatingGrowthStore::sort(QList<Signal> &list)
     });
 }
 
-RatingGrowthStore::RatingGrowthStore(AppState &state, std::int64_t appID, Call call, QObject *parent)
-    : CompetitorStore(state, std::move(call), parent), m_appID(appID)
+RatingGrowthStore::RatingGrowthStore(AppState &state, std::int64_t appID, QObject *parent)
+    : CompetitorStore(state, parent), m_appID(appID)
 {
     const auto reread = [this] {
         if (m_active && m_loader.key() != key())

@@ -46,7 +46,7 @@ public:
     // Highest recent growth first, a missing one as −1; equal ones keep their order.
     static void sort(QList<Signal> &list);
 
-    RatingGrowthStore(AppState &state, std::int64_t appID, Call call = {}, QObject *parent = nullptr);
+    RatingGrowthStore(AppState &state, std::int64_t appID, QObject *parent = nullptr);
 
     std::int64_t appID() const { return m_appID; }
     const QList<Signal> &signalList() const { return m_signals; }
