@@ -311,10 +311,18 @@ TEST_F(EngineRequestsTest, TheOwnerSaysWhatOfTheWatchListChanged)
     EXPECT_FALSE(said(3).changesAppsIn("GB"));
     EXPECT_FALSE(said(0).changesAppsIn("US"));
 
-    // A start with no competitor to add says nothing of the apps.
+    // A start with no competitor to add says nothing of the apps. Its keywords' checks are
+    // counted as pending before the change is said, so a screen following both loads once.
+    std::optional<qint64> pendingWhenSaid;
+    const QMetaObject::Connection watching = QObject::connect(&requests, &EngineRequests::watchListChanged, [&] {
+        pendingWhenSaid = m_app->sync().pendingRankChecks();
+    });
     await(requests.startTracking({"sleep"}, {}, ownApp));
     EXPECT_EQ(counts(), (std::pair{7, 3}));
     EXPECT_EQ(said(6), (WatchListChange{"US", ownApp, {"sleep"}, {}, {}, {}}));
+    EXPECT_EQ(pendingWhenSaid, 1);
+    ASSERT_TRUE(waitUntil([&] { return m_app->sync().pendingRankChecks() == 0; }));
+    QObject::disconnect(watching);
 }
 
 // The chat's in-app tools go through the owner: counted with the state's other calls.

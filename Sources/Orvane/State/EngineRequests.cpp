@@ -237,19 +237,31 @@ QCoro::Task<> EngineRequests::track(QStringList keywords, std::int64_t appID, Ra
 
     // The first keyword refused ends the request with its own error; those before it stay
     // added, and no rank is checked.
-    QCoro::Task<QList<TrackingAPI::WatchAdded>> adding =
-        changingWatchList(self, TrackingAPI::watchAddKeywords(engine, {keywords, appID, country, idForm}), added);
-    const QList<TrackingAPI::WatchAdded> answers = co_await adding;
-    for (qsizetype i = 0; i < answers.size() && i < keywords.size(); ++i) {
-        if (!answers[i].watched)
-            throw KeywordRefused(answers[i].reason.value_or(QStringLiteral("Couldn\u2019t add \u2018")
-                                                            + keywords[i]
-                                                            + QStringLiteral("\u2019 to tracking.")));
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QList<TrackingAPI::WatchAdded>> adding =
+            TrackingAPI::watchAddKeywords(engine, {keywords, appID, country, idForm});
+        const QList<TrackingAPI::WatchAdded> answers = co_await adding;
+        for (qsizetype i = 0; i < answers.size() && i < keywords.size(); ++i) {
+            if (!answers[i].watched)
+                throw KeywordRefused(answers[i].reason.value_or(QStringLiteral("Couldn\u2019t add \u2018")
+                                                                + keywords[i]
+                                                                + QStringLiteral("\u2019 to tracking.")));
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (check != RankCheck::InBackground || !self || !self->m_sync)
-        co_return;
-    self->m_sync->setPendingRankChecks(self->m_sync->pendingRankChecks() + keywords.size());
-    Async::detach(checkRanks(self, {keywords, appID, country}));
+    // The pending checks are counted before the change is said, so a screen that follows both
+    // loads once for it.
+    const bool checking = !failure && check == RankCheck::InBackground && self && self->m_sync;
+    if (checking)
+        self->m_sync->setPendingRankChecks(self->m_sync->pendingRankChecks() + keywords.size());
+    if (self)
+        self->changeEnded(added);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (checking)
+        Async::detach(checkRanks(self, {keywords, appID, country}));
 }
 
 QCoro::Task<> EngineRequests::checkRanks(QPointer<EngineRequests> self,
