@@ -360,7 +360,7 @@ TEST_F(KeywordsPageTest, SubtitlesWithoutAppAndForAnUnknownStorefront)
     store(*root, "Tracking");
     flush();
     EXPECT_FALSE(page.headerActions()->trackButton()->isEnabled());
-    EXPECT_EQ(page.openSheet(), nullptr);
+    EXPECT_EQ(page.headerActions()->openSheet(), nullptr);
 
     // The storefront changes under the page: the subtitle follows.
     store(*root, "Discover");
@@ -507,7 +507,7 @@ TEST_F(KeywordsPageTest, EachAddKeywordsSaveReloadsTheDashboard)
     EXPECT_EQ(view.shows(), TrackedKeywordsView::Shows::EmptyState);
 
     page.headerActions()->trackButton()->click();
-    TrackKeywordsSheet *sheet = page.sheet();
+    TrackKeywordsSheet *sheet = page.headerActions()->sheet();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(sheet->trackButton()->isEnabled()) << "nothing typed";
@@ -540,7 +540,7 @@ TEST_F(KeywordsPageTest, EachAddKeywordsSaveReloadsTheDashboard)
 
     // A second save: a fresh sheet, one more reload, the new keyword in the table.
     page.headerActions()->trackButton()->click();
-    sheet = page.sheet();
+    sheet = page.headerActions()->sheet();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->text().isEmpty()) << "every presentation starts empty";
     sheet->setText("heart rate monitor");
@@ -549,6 +549,49 @@ TEST_F(KeywordsPageTest, EachAddKeywordsSaveReloadsTheDashboard)
     ASSERT_TRUE(waitUntil([&] { return !watched || !watched->isVisible(); }));
     EXPECT_EQ(page.reloadCount(), 2);
     ASSERT_TRUE(waitUntil([&] { return view.tableSection()->model()->rowCount() == 3 && settled(view.store()); }));
+}
+
+// Tracking one keyword through the sheet costs the save and one reload of the tab: the watch
+// list, every history in one call, the listing and its versions, and the new keyword's
+// difficulty. Changes of the watch list the tab does not show (a competitor, another
+// storefront's keywords) cost only their own calls.
+TEST_F(KeywordsPageTest, TrackingOneKeywordCostsTheSaveAndOneReload)
+{
+    connectAppStoreConnect();
+    makeApp();
+    await(app().requests().track({"fitness tracker"}, ownApp));
+    store(app(), "Tracking");
+    KeywordsPage page(app(), m_toasts);
+    page.resize(1200, 900);
+    page.show();
+    ASSERT_TRUE(page.dashboard());
+    TrackingDashboardStore &tab = page.dashboard()->store();
+    ASSERT_TRUE(waitUntil([&] { return settled(tab) && !tab.settling(); }));
+    flush();
+
+    std::int64_t before = app().gateway().engineCalls();
+    page.headerActions()->trackButton()->click();
+    QPointer<TrackKeywordsSheet> sheet = page.headerActions()->sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->parentWidget(), page.headerActions()) << "the header's own sheet";
+    sheet->setText("step counter");
+    sheet->trackButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return tab.items().size() == 2 && !tab.settling(); }));
+    flush();
+    EXPECT_FALSE(tab.settling()) << "no second reload";
+    EXPECT_EQ(app().gateway().engineCalls() - before, 1 + 5);
+    EXPECT_EQ(page.reloadCount(), 1);
+    EXPECT_EQ(page.dashboard()->tableSection()->model()->rowCount(), 2);
+
+    // A competitor added and a keyword tracked in another storefront: the tab stays as it is.
+    before = app().gateway().engineCalls();
+    await(app().requests().addCompetitor(200000002));
+    await(app().requests().track({"pulse"}, ownApp, EngineRequests::RankCheck::AtNextSync, QString("DE")));
+    flush();
+    EXPECT_FALSE(tab.settling());
+    EXPECT_EQ(app().gateway().engineCalls() - before, 2 + 1) << "the app's look-up and add, the keyword's add";
+    EXPECT_EQ(page.reloadCount(), 1);
 }
 
 } // namespace

@@ -334,6 +334,37 @@ TEST_F(EngineRequestsTest, TheOwnerSaysWhatOfTheWatchListChanged)
     EXPECT_THROW(await(requests.startTracking({"pulse"}, {competitor, 999999999}, ownApp)), EngineError);
     EXPECT_EQ(counts(), (std::pair{6, 3}));
     EXPECT_EQ(await(requests.competitorIDs()), (QList<std::int64_t>{competitor}));
+
+    // Each change says what it touched, so a screen can tell whether it shows any of it.
+    const auto said = [&](int index) { return lists.at(index).at(0).value<WatchListChange>(); };
+    WatchListChange added{"US", ownApp, {"fitness tracker"}, {}, {}, {}};
+    EXPECT_EQ(said(0), added);
+    EXPECT_EQ(said(1), (WatchListChange{"US", ownApp, {}, {"fitness tracker"}, {}, {}}));
+    EXPECT_EQ(said(2), (WatchListChange{"US", std::nullopt, {}, {}, {competitor}, {}}));
+    EXPECT_EQ(competitors.at(0).at(0).value<WatchListChange>(), said(2));
+    EXPECT_EQ(said(3), (WatchListChange{"US", std::nullopt, {}, {}, {}, {competitor}}));
+    EXPECT_EQ(said(5), (WatchListChange{"US", std::nullopt, {}, {}, {competitor, 999999999}, {}}))
+        << "everything it was asked to add";
+    EXPECT_TRUE(said(0).changesKeywordsOf(ownApp, "us"));
+    EXPECT_FALSE(said(0).changesKeywordsOf(ownApp, "DE"));
+    EXPECT_FALSE(said(0).changesKeywordsOf(competitor, "US"));
+    EXPECT_FALSE(said(2).changesKeywordsOf(ownApp, "US"));
+    EXPECT_TRUE(said(3).changesAppsIn("US"));
+    EXPECT_FALSE(said(3).changesAppsIn("GB"));
+    EXPECT_FALSE(said(0).changesAppsIn("US"));
+
+    // A start with no competitor to add says nothing of the apps. Its keywords' checks are
+    // counted as pending before the change is said, so a screen following both loads once.
+    std::optional<qint64> pendingWhenSaid;
+    const QMetaObject::Connection watching = QObject::connect(&requests, &EngineRequests::watchListChanged, [&] {
+        pendingWhenSaid = m_app->sync().pendingRankChecks();
+    });
+    await(requests.startTracking({"sleep"}, {}, ownApp));
+    EXPECT_EQ(counts(), (std::pair{7, 3}));
+    EXPECT_EQ(said(6), (WatchListChange{"US", ownApp, {"sleep"}, {}, {}, {}}));
+    EXPECT_EQ(pendingWhenSaid, 1);
+    ASSERT_TRUE(waitUntil([&] { return m_app->sync().pendingRankChecks() == 0; }));
+    QObject::disconnect(watching);
 }
 
 // The chat's in-app tools go through the owner: counted with the state's other calls.

@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <array>
+
 using namespace Orvane;
 using namespace Orvane::Testing;
 
@@ -213,23 +215,26 @@ TEST_F(Navigation, RequestsAreKeptInTheSuiteOfTheStateTheyAreSetOn)
 TEST_F(Navigation, ChangesAreReportedOncePerTurnAndOnlyWhenSomethingDiffers)
 {
     spinEventLoop(0);
-    QSignalSpy spy(m_root.get(), &AppState::changed);
+    QSignalSpy navigation(&m_root->navigation(), &AppNavigation::changed);
+    QSignalSpy storefront(&m_root->navigation(), &AppNavigation::storefrontChanged);
+    QSignalSpy connections(&m_root->connections(), &Connections::changed);
+    QSignalSpy apps(m_root.get(), &AppState::appsChanged);
+    const auto counts = [&] {
+        return std::array{navigation.count(), storefront.count(), connections.count(), apps.count()};
+    };
     m_root->navigation().setPaletteVisible(true);
     m_root->navigation().setStorefront("IT");
     m_root->connections().setAscRevision(3);
-    EXPECT_EQ(spy.count(), 0);
-    ASSERT_TRUE(waitUntil([&] { return spy.count() == 1; }));
+    EXPECT_EQ(counts(), (std::array<qsizetype, 4>{0, 0, 0, 0}));
+    ASSERT_TRUE(waitUntil([&] { return navigation.count() == 1; }));
     spinEventLoop(0);
-    EXPECT_EQ(spy.count(), 1);
-    const auto what = spy.takeFirst().at(0).value<AppState::Changes>();
-    EXPECT_EQ(what, AppState::Change::Navigation | AppState::Change::Storefront
-                        | AppState::Change::Connections);
+    EXPECT_EQ(counts(), (std::array<qsizetype, 4>{1, 1, 1, 0}));
 
     m_root->navigation().setPaletteVisible(true);
     m_root->connections().setAscRevision(3);
     m_root->connections().setProvidersError(std::nullopt);
     spinEventLoop(0);
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(counts(), (std::array<qsizetype, 4>{1, 1, 1, 0}));
 }
 
 TEST(Routes, RawValuesTitlesAndGroups)

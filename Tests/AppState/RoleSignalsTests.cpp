@@ -114,7 +114,6 @@ TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
     m_app->ideas().save(idea);
     spinEventLoop(0);
 
-    QSignalSpy legacy(m_app, &AppState::changed);
     EXPECT_EQ(woken([](AppState &s) {
                   s.navigation().setRoute(Route::Keywords);
                   s.navigation().setStorefront("US");
@@ -130,14 +129,14 @@ TEST_F(RoleSignals, SettingWhatIsThereWakesNobody)
                   s.ideas().setIdeas(s.ideas().ideas());
               }),
               std::set<std::string>());
-    EXPECT_EQ(legacy.count(), 0);
 }
 
 // A screen handed only the navigation keeps every rule the state's own setters have: the
-// route is stored and mirrored to the root, and the whole-state signal still names it.
+// route is stored and mirrored to the root, whose navigation announces it.
 TEST_F(RoleSignals, WritesThroughARoleKeepTheStatesRules)
 {
-    QSignalSpy legacy(m_root.get(), &AppState::changed);
+    QSignalSpy rootNavigation(&m_root->navigation(), &AppNavigation::changed);
+    QSignalSpy rootStorefront(&m_root->navigation(), &AppNavigation::storefrontChanged);
     AppNavigation &navigation = m_app->navigation();
     navigation.setRoute(Route::Keywords);
     navigation.setStorefront("JP");
@@ -153,15 +152,10 @@ TEST_F(RoleSignals, WritesThroughARoleKeepTheStatesRules)
     EXPECT_EQ(m_root->navigation().route(), Route(Route::Chat));
     EXPECT_EQ(m_root->navigation().chatControls(), ChatControlFeature(ChatControlFeature::Reviews));
 
-    ASSERT_TRUE(waitUntil([&] { return legacy.count() == 1; }));
-    EXPECT_EQ(legacy.takeFirst().at(0).value<AppState::Changes>(),
-              AppState::Change::Navigation | AppState::Change::Storefront);
-
-    QSignalSpy appLegacy(m_app, &AppState::changed);
-    m_app->sync().setSyncing(true);
-    ASSERT_TRUE(waitUntil([&] { return appLegacy.count() == 1; }));
-    EXPECT_EQ(appLegacy.takeFirst().at(0).value<AppState::Changes>(),
-              AppState::Changes(AppState::Change::Sync));
+    ASSERT_TRUE(waitUntil([&] { return rootNavigation.count() == 1; }));
+    spinEventLoop(0);
+    EXPECT_EQ(rootNavigation.count(), 1);
+    EXPECT_EQ(rootStorefront.count(), 1);
 }
 
 } // namespace

@@ -67,11 +67,11 @@ TEST_F(ScreenMemories, AScreenShownAgainFindsItsStateAsItLeftItPerStorefront)
 
 TEST_F(ScreenMemories, AWriteWakesOnlyItsStore)
 {
-    qRegisterMetaType<AppState::Changes>();
     CompetitorWatchStore watch(*m_state);
     CompetitorCompareStore compare(*m_state);
     spinEventLoop(0);
-    QSignalSpy stateSpy(m_state.get(), &AppState::changed);
+    QSignalSpy stateSpy(m_state.get(), &AppState::appsChanged);
+    QSignalSpy navigationSpy(&m_state->navigation(), &AppNavigation::changed);
     QSignalSpy watchSpy(&watch, &CompetitorWatchStore::changed);
     QSignalSpy compareSpy(&compare, &CompetitorCompareStore::changed);
 
@@ -82,7 +82,7 @@ TEST_F(ScreenMemories, AWriteWakesOnlyItsStore)
     ASSERT_TRUE(waitUntil([&] { return compareSpy.count() == 1; }));
     spinEventLoop(0);
     EXPECT_EQ(watchSpy.count(), 1);
-    EXPECT_EQ(stateSpy.count(), 0) << "the state hears nothing of a screen's memory";
+    EXPECT_EQ(stateSpy.count() + navigationSpy.count(), 0) << "the state hears nothing of a screen's memory";
 }
 
 } // namespace

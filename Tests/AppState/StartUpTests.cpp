@@ -131,9 +131,7 @@ TEST_F(StartUp, AFailedCredentialMoveIsTheCredentialWarning)
     m_data.write("credentials.json", "{ not json");
     const auto root = makeRoot(true);
     bool announced = false;
-    QObject::connect(root.get(), &AppState::changed, [&](AppState::Changes what) {
-        announced = announced || what.testFlag(AppState::Change::Problems);
-    });
+    QObject::connect(root.get(), &AppState::problemsChanged, [&] { announced = true; });
     ASSERT_TRUE(waitUntil([&] { return announced; }));
     EXPECT_EQ(root->credentialWarning(), IntegrationCredentialStore::migrationFailedText());
     EXPECT_TRUE(QFileInfo::exists(m_data.file("credentials.json")));

@@ -342,6 +342,16 @@ TEST_F(TrackingDashboard, AWatchListChangedElsewhereReloadsTheTab)
     EXPECT_FALSE(reloads([&] { await(store.remove(*pulse, ownApp)); })) << "its own change";
     EXPECT_EQ(store.items().size(), 2);
     EXPECT_EQ(store.watchListChanges(), 1);
+
+    // Changes it does not show: a competitor, another app's keywords, another storefront's.
+    EXPECT_FALSE(reloads([&] { await(app().requests().addCompetitor(200000002)); }));
+    EXPECT_FALSE(reloads([&] {
+        await(app().requests().track({"pulse"}, 100000002, EngineRequests::RankCheck::AtNextSync));
+    }));
+    EXPECT_FALSE(reloads([&] {
+        await(app().requests().track({"pulse"}, ownApp, EngineRequests::RankCheck::AtNextSync, QString("DE")));
+    }));
+    EXPECT_EQ(store.watchListChanges(), 1);
 }
 
 // Failures, with the engine's answers scripted.

@@ -460,11 +460,11 @@ TEST_F(TrackingScreens, HeaderArrangementAndDisabledWithoutApp)
 {
     standard()->set("myApps", JSONValue(JSONValue::Array{}));
     auto root = makeRoot(false);
-    int opened = 0;
-    TrackingHeaderActions header(*root, [&] { ++opened; });
+    TrackingHeaderActions header(*root, m_toasts);
     header.show();
     EXPECT_TRUE(header.checkedLabel()->isHidden());
     EXPECT_FALSE(header.trackButton()->isEnabled());
+    EXPECT_EQ(header.openSheet(), nullptr) << "no app to add keywords to";
     header.setLastChecked(QDateTime::currentDateTimeUtc().addSecs(-30));
     EXPECT_EQ(header.checkedText()->text(), "Last checked just now");
     header.resize(header.sizeHint());

@@ -152,7 +152,10 @@ ChatView::ChatView(AppState &state, QWidget *parent, ChatStore *chat)
                 refresh();
         });
     connect(&state.connections(), &Connections::changed, this, [this] { m_transcript->refreshConnections(); });
-    connect(&state, &AppState::changed, this, [this] { refresh(); });
+    // The welcome's starters are the selected app's, in the storefront, as of the last sync.
+    connect(&state, &AppState::appsChanged, this, [this] { refresh(); });
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, [this] { refresh(); });
+    connect(&state.sync(), &SyncService::statusChanged, this, [this] { refresh(); });
     refresh();
 }
 

@@ -59,8 +59,9 @@ CompetitorTimelineStore::CompetitorTimelineStore(AppState &state, std::optional<
         markChanged(); // "Sync Now" follows the state's syncing flag
     });
     // A competitor added or removed elsewhere changes the app filter and whose changes show.
-    connect(&state.requests(), &EngineRequests::competitorsChanged, this, [this] {
-        if (m_active)
+    connect(&state.requests(), &EngineRequests::competitorsChanged, this, [this](const WatchListChange &change) {
+        const AppState *app = this->state();
+        if (m_active && app && change.changesAppsIn(app->navigation().storefront()))
             reload();
     });
 }

@@ -20,7 +20,6 @@
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 #include "Support/Storefronts.h"
-#include "Tracking/TrackKeywordsSheet.h"
 #include "Tracking/TrackedKeywordsView.h"
 #include "Tracking/TrackingHeaderActions.h"
 
@@ -100,7 +99,7 @@ KeywordsPage::KeywordsPage(AppState &state, ErrorToastCenter &toasts, QWidget *p
       m_notifier(this, [this] { render(); })
 {
     setObjectName(QStringLiteral("keywordsPage"));
-    m_header = new TrackingHeaderActions(state, [this] { openSheet(); });
+    m_header = new TrackingHeaderActions(state, m_toasts);
 
     SectionPage::Options options;
     options.title = QString::fromUtf8(title);
@@ -135,12 +134,11 @@ KeywordsPage::KeywordsPage(AppState &state, ErrorToastCenter &toasts, QWidget *p
 
 KeywordsPage::~KeywordsPage()
 {
-    // The sheets go before the page's members, so no close of theirs reaches a page half gone.
+    // The sheet goes before the page's members, so no close of its reaches a page half gone.
     if (m_optimize) {
         m_optimize->disconnect(this);
         delete m_optimize;
     }
-    delete m_sheet;
 }
 
 QString KeywordsPage::subtitle(KeywordsTab tab, const QString &storefront,
@@ -309,22 +307,6 @@ void KeywordsPage::setLastChecked(std::optional<QDateTime> lastChecked)
 {
     m_lastChecked = std::move(lastChecked);
     m_header->setLastChecked(m_lastChecked);
-}
-
-TrackKeywordsSheet *KeywordsPage::openSheet()
-{
-    if (!m_state)
-        return nullptr;
-    const std::optional<SavedApp> app = m_state->selectedApp();
-    if (!app)
-        return nullptr;
-    if (m_sheet)
-        m_sheet->deleteLater();
-    // The tab loads again because the state's requests say the watch list changed.
-    m_sheet = new TrackKeywordsSheet(*m_state, app->id, app->name, {}, m_toasts, this);
-    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet->open();
-    return m_sheet;
 }
 
 } // namespace Orvane

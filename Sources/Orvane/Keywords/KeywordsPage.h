@@ -2,7 +2,6 @@
 
 #include "Keywords/KeywordsTab.h"
 #include "State/ChangeNotifier.h"
-#include "Tracking/TrackKeywordsSheet.h"
 #include "Tracking/TrackedKeywordsView.h"
 
 #include <QDateTime>
@@ -46,9 +45,6 @@ public:
     // Stores the tab; the page follows on the next turn of the event loop.
     void setTab(KeywordsTab tab);
 
-    // Opens the add-keywords sheet for the selected app; none without one.
-    TrackKeywordsSheet *openSheet();
-
     SectionPage *page() const { return m_page; }
     // The view of the current tab.
     QWidget *tabContent() const;
@@ -56,7 +52,6 @@ public:
     TrackedKeywordsView *dashboard() const { return m_dashboard; }
     // Shown on the Tracking tab only.
     TrackingHeaderActions *headerActions() const { return m_header; }
-    TrackKeywordsSheet *sheet() const { return m_sheet; }
     // Open while the tab is "Optimize".
     QDialog *optimizeSheet() const { return m_optimize; }
     // How often the Tracking tab has loaded again for a change of the watch list made outside it.
@@ -83,7 +78,6 @@ private:
     SectionPage *m_page;
     TrackingHeaderActions *m_header;
     QPointer<TrackedKeywordsView> m_dashboard;
-    QPointer<TrackKeywordsSheet> m_sheet;
     QPointer<QDialog> m_optimize;
     bool m_appeared = false;
     // The view on screen, and the app the hosted editors were built for.

@@ -92,7 +92,10 @@ LocalizeStepModal::LocalizeStepModal(AppState *state, LocalizationStore &store, 
     }
     if (state) {
         m_selectedLocale = state->memory<LocalizeKept>()->selectedLocale;
-        connect(state, &AppState::changed, this, &LocalizeStepModal::refresh);
+        // The app's name, and whether an AI provider can draft.
+        connect(state, &AppState::appsChanged, this, &LocalizeStepModal::refresh);
+        if (ChatStore *chat = ChatStore::of(*state))
+            connect(chat, &ChatStore::changed, this, &LocalizeStepModal::refresh);
     }
     connect(m_store, &LocalizationStore::changed, this, &LocalizeStepModal::refresh);
     connect(m_changes, &ChangeStore::changed, this, &LocalizeStepModal::refresh);

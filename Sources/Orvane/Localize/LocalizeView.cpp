@@ -55,11 +55,14 @@ LocalizeView::LocalizeView(AppState &state, LocalizationStore *store, QWidget *p
     connect(m_changes, &ChangeStore::changed, this, &LocalizeView::refresh);
     build();
     connect(m_store, &LocalizationStore::changed, this, &LocalizeView::refresh);
-    connect(&state, &AppState::changed, this, [this] {
+    // The localisation is the selected app's in the storefront.
+    const auto follow = [this] {
         if (isVisible())
             loadIfNeeded();
         refresh();
-    });
+    };
+    connect(&state, &AppState::appsChanged, this, follow);
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, follow);
     // The guided tour opens the step it is showing; the screen follows whenever it moves on.
     m_tourSection = state.navigation().tourSection();
     connect(&state.navigation(), &AppNavigation::changed, this, [this] {

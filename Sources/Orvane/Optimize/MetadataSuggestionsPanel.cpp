@@ -128,22 +128,28 @@ MetadataSuggestionsPanel::MetadataSuggestionsPanel(AppState *state, SavedApp app
     outer->addStretch(1);
 
     connect(m_store, &SuggestionsStore::changed, this, &MetadataSuggestionsPanel::render);
-    if (state)
-        connect(state, &AppState::changed, this, [this] {
+    if (state) {
+        // The automatic research runs again for another storefront or App Store Connect account.
+        const auto follow = [this] {
             if (isVisible() && autoKey() != m_lastAutoKey) {
                 m_lastAutoKey = autoKey();
                 m_store->autoStart();
             }
             render();
-        });
+        };
+        connect(&state->navigation(), &AppNavigation::storefrontChanged, this, follow);
+        connect(&state->connections(), &Connections::changed, this, follow);
+    }
     render();
 }
 
 MetadataSuggestionsPanel::~MetadataSuggestionsPanel()
 {
     m_store->disconnect(this);
-    if (AppState *state = m_store->state())
-        state->disconnect(this);
+    if (AppState *state = m_store->state()) {
+        state->navigation().disconnect(this);
+        state->connections().disconnect(this);
+    }
 }
 
 QString MetadataSuggestionsPanel::autoKey() const

@@ -60,7 +60,8 @@ AppWindowContent::AppWindowContent(AppState &root, std::shared_ptr<UserDefaults>
     m_stack->setContentsMargins(0, 0, 0, 0);
     // So a user who never completed the first-run flow sees it at every launch until it is done.
     m_tourActive = shouldAutoShowTour(m_environment, storedFlag(m_standard, tourCompleteKey));
-    connect(&root, &AppState::changed, this, &AppWindowContent::refresh);
+    connect(&root, &AppState::problemsChanged, this, &AppWindowContent::refresh);
+    connect(&root.navigation(), &AppNavigation::changed, this, &AppWindowContent::refresh);
     m_current = screen(showTour(), root.navigation().appTourActive(), m_environment);
     m_widget = make(m_current);
     m_stack->addWidget(m_widget);

@@ -85,7 +85,7 @@ public:
         : m_which(std::move(which)), m_make(std::move(make))
     {
         m_layout = new QStackedLayout(this);
-        connect(&state, &AppState::changed, this, &Following::refresh);
+        connect(&state, &AppState::appsChanged, this, &Following::refresh);
         connect(&state.connections(), &Connections::changed, this, &Following::refresh);
         refresh();
     }

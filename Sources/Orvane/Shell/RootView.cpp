@@ -177,7 +177,9 @@ RootView::RootView(AppState &root, std::shared_ptr<UserDefaults> standard, QWidg
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({Sidebar::idealWidth, 1000});
 
-    connect(&root, &AppState::changed, this, &RootView::refresh);
+    connect(&root, &AppState::appsChanged, this, &RootView::refresh);
+    connect(&root, &AppState::problemsChanged, this, &RootView::refresh);
+    connect(&root.navigation(), &AppNavigation::changed, this, &RootView::refresh);
     refresh();
 }
 
@@ -190,7 +192,7 @@ void RootView::followApp()
     m_followed = app;
     // The sync button follows the opened app's own state.
     if (app)
-        m_appConnection = connect(app, &AppState::changed, this, &RootView::refresh);
+        m_appConnection = connect(&app->sync(), &SyncService::statusChanged, this, &RootView::refresh);
 }
 
 void RootView::refresh()

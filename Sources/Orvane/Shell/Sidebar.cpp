@@ -272,7 +272,8 @@ Sidebar::Sidebar(AppState &root, std::shared_ptr<UserDefaults> standard, QWidget
     footerBox->addWidget(m_footer);
     stack->addLayout(footerBox);
 
-    connect(&root, &AppState::changed, this, &Sidebar::refresh);
+    connect(&root, &AppState::appsChanged, this, &Sidebar::refresh);
+    connect(&root.navigation(), &AppNavigation::changed, this, &Sidebar::refresh);
     if (m_standard)
         connect(m_standard.get(), &UserDefaults::changed, this, &Sidebar::refresh);
     Theme::repaintOnChange(this);

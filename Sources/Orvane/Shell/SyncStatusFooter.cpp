@@ -173,7 +173,7 @@ void SyncStatusFooter::setState(AppState &state)
         return;
     disconnect(m_connection);
     m_state = &state;
-    m_connection = connect(&state, &AppState::changed, this, &SyncStatusFooter::refresh);
+    m_connection = connect(&state.sync(), &SyncService::changed, this, &SyncStatusFooter::refresh);
     refresh();
 }
 

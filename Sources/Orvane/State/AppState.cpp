@@ -232,16 +232,10 @@ void AppState::makeRoles()
         navigationWritten(field, differed);
     });
     m_sync = new SyncService(this, m_defaults);
-    m_sync->setChanged([this](SyncService::Part part) {
-        markChanged(part == SyncService::Part::Batches ? Change::Batches : Change::Sync);
-    });
     m_moods = new BotMoods(this);
-    m_moods->setChanged([this] { markChanged(Change::Moods); });
     followSync();
     m_connections = new Connections(this);
-    m_connections->setChanged([this] { markChanged(Change::Connections); });
     m_ideas = new SavedIdeas(this, m_defaults);
-    m_ideas->setChanged([this] { markChanged(Change::Ideas); });
 }
 
 // The mascots and the toasts follow a sync's course: both work while it runs, a rank move
@@ -324,37 +318,17 @@ QCoro::Task<> AppState::openSecretFile(QPointer<AppState> state)
     });
     std::optional<QString> warning = co_await opened;
     if (state)
-        state->assign(state->m_credentialWarning, std::move(warning), Change::Problems);
+        state->assign(state->m_credentialWarning, std::move(warning), state->m_problemsNotifier);
 }
 
 // MARK: Notification and persistence
 
-void AppState::markChanged(Changes what)
-{
-    if (what & Change::Apps)
-        m_appsNotifier.notify();
-    if (what & Change::Problems)
-        m_problemsNotifier.notify();
-    const bool posted = m_pendingChanges != Changes();
-    m_pendingChanges |= what;
-    if (posted)
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const Changes changes = m_pendingChanges;
-            m_pendingChanges = {};
-            emit changed(changes);
-        },
-        Qt::QueuedConnection);
-}
-
-template <typename T> void AppState::assign(T &member, T value, Change what)
+template <typename T> void AppState::assign(T &member, T value, ChangeNotifier &notifier)
 {
     if (member == value)
         return;
     member = std::move(value);
-    markChanged(what);
+    notifier.notify();
 }
 
 void AppState::save(const QString &key, const std::optional<JSONValue> &value)
@@ -382,14 +356,9 @@ AppState *AppState::root()
 
 // MARK: Navigation
 
-void AppState::navigationWritten(AppNavigation::Field field, bool differed)
+void AppState::navigationWritten(AppNavigation::Field field, bool)
 {
     using Field = AppNavigation::Field;
-    if (differed) {
-        markChanged(field == Field::Storefront ? Change::Storefront
-                    : field == Field::Request  ? Change::Requests
-                                               : Change::Navigation);
-    }
     switch (field) {
     case Field::Route:
         routeDidChange();
@@ -486,7 +455,7 @@ void AppState::startAppTour()
 
 void AppState::setMyApps(QList<SavedApp> apps)
 {
-    assign(m_myApps, std::move(apps), Change::Apps);
+    assign(m_myApps, std::move(apps), m_appsNotifier);
     save(myAppsKey, StoredForm::encodeList(m_myApps));
 }
 
@@ -498,7 +467,7 @@ void AppState::setSelectedAppID(std::optional<std::int64_t> id)
             m_owner->setSelectedAppID(id);
         return;
     }
-    assign(m_selectedAppID, id, Change::Apps);
+    assign(m_selectedAppID, id, m_appsNotifier);
     if (!m_observingSelection)
         return;
     save(selectedAppIDKey, m_selectedAppID ? std::optional(JSONValue(*m_selectedAppID))
@@ -526,7 +495,7 @@ void AppState::activateWorkspace()
 
     const std::optional<SavedApp> app = selectedApp();
     if (!app) {
-        assign(m_appContext, QPointer<AppState>(), Change::Apps);
+        assign(m_appContext, QPointer<AppState>(), m_appsNotifier);
         return;
     }
     navigation().setAddingApp(false);
@@ -541,7 +510,7 @@ void AppState::activateWorkspace()
                                  m_defaultsPrefix, m_startEngine, m_demo, m_host);
         } catch (const AppWorkspaceError &) {
             // No workspace exists for an id that is not positive, so there is no child either.
-            assign(m_appContext, QPointer<AppState>(), Change::Apps);
+            assign(m_appContext, QPointer<AppState>(), m_appsNotifier);
             return;
         }
         m_contexts.emplace(app->id, child);
@@ -553,7 +522,7 @@ void AppState::activateWorkspace()
         chat->restoreChoice();
     }
     child->navigation().setStorefront(navigation().storefront());
-    assign(m_appContext, QPointer<AppState>(child), Change::Apps);
+    assign(m_appContext, QPointer<AppState>(child), m_appsNotifier);
     // Each app reopens on the screen it was last left on; the storefront is the same for all.
     if (navigation().route() != child->navigation().route())
         navigation().setRoute(child->navigation().route());

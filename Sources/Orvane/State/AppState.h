@@ -67,7 +67,7 @@ class BackgroundSync;
 // the problems found at creation stay here.
 //
 // Main thread only. Setters apply their rules at once (persistence, mirroring, activation);
-// `changed` reports what differs, once per event-loop turn, for those that follow it all.
+// each role, and the apps and problems here, say what differs once per event-loop turn.
 class AppState final : public QObject {
     Q_OBJECT
 
@@ -107,21 +107,6 @@ public:
         std::optional<UserFacingError> presentation;
         std::function<void()> retry;
     };
-
-    enum class Change : unsigned {
-        Navigation = 1 << 0,  // route, sheets, palette, adding an app, tour, settings anchor
-        Storefront = 1 << 1,
-        Apps = 1 << 2,        // myApps, selectedAppID, appContext
-        Sync = 1 << 3,        // lastSync, syncing, syncError, pendingRankChecks
-        Batches = 1 << 4,     // batchProgress
-        Requests = 1 << 5,
-        Moods = 1 << 6,
-        Connections = 1 << 7, // App Store Connect, data sources, integration checks
-        Ideas = 1 << 8,
-        Problems = 1 << 9,    // credentialWarning, upgradeProblem
-    };
-    Q_DECLARE_FLAGS(Changes, Change)
-    Q_FLAG(Changes)
 
     // No host means the owner's, or the running program's for a state without owner.
     AppState(AppState *owner, std::optional<AppWorkspace> workspace,
@@ -216,7 +201,6 @@ public:
     }
 
 signals:
-    void changed(AppState::Changes what);
     // The apps, the selection or the current child differ; once per event-loop turn.
     void appsChanged();
     // A problem found at or after creation differs; once per event-loop turn.
@@ -226,8 +210,7 @@ signals:
 
 private:
     AppState *root();
-    void markChanged(Changes what);
-    template <typename T> void assign(T &member, T value, Change what);
+    template <typename T> void assign(T &member, T value, ChangeNotifier &notifier);
 
     std::optional<QString> runUpgradeSteps(const EngineLocator &locator);
     void makeRoles();
@@ -279,11 +262,8 @@ private:
 
     // The selection observer runs only once creation has read the stored value.
     bool m_observingSelection = false;
-    Changes m_pendingChanges;
     ChangeNotifier m_appsNotifier{this, [this] { emit appsChanged(); }};
     ChangeNotifier m_problemsNotifier{this, [this] { emit problemsChanged(); }};
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(AppState::Changes)
 
 } // namespace Orvane

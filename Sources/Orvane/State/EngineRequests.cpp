@@ -147,12 +147,16 @@ void EngineRequests::forgetWatchList()
     m_sharedWatchList.reset();
 }
 
-void EngineRequests::changeEnded(Changed changed)
+void EngineRequests::changeEnded(const WatchListChange &change)
 {
     forgetWatchList();
-    emit watchListChanged();
-    if (changed == Changed::Competitors)
-        emit competitorsChanged();
+    const bool apps = !change.addedApps.isEmpty() || !change.removedApps.isEmpty();
+    // A start with no competitor to add touched nothing: nobody needs to look again.
+    if (!apps && change.addedKeywords.isEmpty() && change.removedKeywords.isEmpty())
+        return;
+    emit watchListChanged(change);
+    if (apps)
+        emit competitorsChanged(change);
 }
 
 QCoro::Task<QList<TrackedKeyword>> EngineRequests::trackedKeywords(std::int64_t appID)
@@ -186,7 +190,8 @@ QCoro::Task<QSet<QString>> EngineRequests::trackedKeywordNames(std::int64_t appI
 }
 
 template <typename T>
-QCoro::Task<T> EngineRequests::changingWatchList(QPointer<EngineRequests> self, QCoro::Task<T> change)
+QCoro::Task<T> EngineRequests::changingWatchList(QPointer<EngineRequests> self, QCoro::Task<T> change,
+                                                 WatchListChange what)
 {
     std::optional<T> answer;
     std::exception_ptr failure;
@@ -196,7 +201,7 @@ QCoro::Task<T> EngineRequests::changingWatchList(QPointer<EngineRequests> self, 
         failure = std::current_exception();
     }
     if (self)
-        self->changeEnded(Changed::Keywords);
+        self->changeEnded(what);
     if (failure)
         std::rethrow_exception(failure);
     co_return std::move(*answer);
@@ -212,12 +217,16 @@ QCoro::Task<> EngineRequests::track(QStringList keywords, std::int64_t appID, Ra
     // Every keyword goes to the storefront the request was made in, whatever happens meanwhile.
     const QString country = storefront.value_or(m_navigation.storefront());
     forgetWatchList();
+    WatchListChange added;
+    added.storefront = country;
+    added.appID = appID;
+    added.addedKeywords = keywords;
     if (check == RankCheck::Now) {
         // Each keyword is added and checked before the next, all in one call: the first that
         // can't be added or checked ends the request with its own error, and the keywords
         // after it are not added.
         QCoro::Task<QList<TrackingAPI::KeywordChecked>> tracking =
-            changingWatchList(self, TrackingAPI::trackKeywords(engine, {keywords, appID, country, true}));
+            changingWatchList(self, TrackingAPI::trackKeywords(engine, {keywords, appID, country, true}), added);
         const QList<TrackingAPI::KeywordChecked> checked = co_await tracking;
         for (const TrackingAPI::KeywordChecked &ended : checked) {
             if (ended.error)
@@ -228,19 +237,31 @@ QCoro::Task<> EngineRequests::track(QStringList keywords, std::int64_t appID, Ra
 
     // The first keyword refused ends the request with its own error; those before it stay
     // added, and no rank is checked.
-    QCoro::Task<QList<TrackingAPI::WatchAdded>> adding =
-        changingWatchList(self, TrackingAPI::watchAddKeywords(engine, {keywords, appID, country, idForm}));
-    const QList<TrackingAPI::WatchAdded> answers = co_await adding;
-    for (qsizetype i = 0; i < answers.size() && i < keywords.size(); ++i) {
-        if (!answers[i].watched)
-            throw KeywordRefused(answers[i].reason.value_or(QStringLiteral("Couldn\u2019t add \u2018")
-                                                            + keywords[i]
-                                                            + QStringLiteral("\u2019 to tracking.")));
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QList<TrackingAPI::WatchAdded>> adding =
+            TrackingAPI::watchAddKeywords(engine, {keywords, appID, country, idForm});
+        const QList<TrackingAPI::WatchAdded> answers = co_await adding;
+        for (qsizetype i = 0; i < answers.size() && i < keywords.size(); ++i) {
+            if (!answers[i].watched)
+                throw KeywordRefused(answers[i].reason.value_or(QStringLiteral("Couldn\u2019t add \u2018")
+                                                                + keywords[i]
+                                                                + QStringLiteral("\u2019 to tracking.")));
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (check != RankCheck::InBackground || !self || !self->m_sync)
-        co_return;
-    self->m_sync->setPendingRankChecks(self->m_sync->pendingRankChecks() + keywords.size());
-    Async::detach(checkRanks(self, {keywords, appID, country}));
+    // The pending checks are counted before the change is said, so a screen that follows both
+    // loads once for it.
+    const bool checking = !failure && check == RankCheck::InBackground && self && self->m_sync;
+    if (checking)
+        self->m_sync->setPendingRankChecks(self->m_sync->pendingRankChecks() + keywords.size());
+    if (self)
+        self->changeEnded(added);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (checking)
+        Async::detach(checkRanks(self, {keywords, appID, country}));
 }
 
 QCoro::Task<> EngineRequests::checkRanks(QPointer<EngineRequests> self,
@@ -301,10 +322,13 @@ QCoro::Task<> EngineRequests::startTracking(QStringList keywords, QList<std::int
     const QString country = m_navigation.storefront();
     forgetWatchList();
     std::exception_ptr failure;
+    WatchListChange added;
+    added.storefront = country;
     try {
         for (std::int64_t competitor : competitors) {
             if (!self)
                 co_return;
+            added.addedApps.append(competitor);
             QCoro::Task<TrackingAPI::WatchAdded> adding =
                 TrackingAPI::watchAdd(engine, TrackingAPI::WatchTarget::app(competitor, country));
             co_await adding;
@@ -315,7 +339,7 @@ QCoro::Task<> EngineRequests::startTracking(QStringList keywords, QList<std::int
     if (!self)
         co_return;
     // The competitors added before a failure stay on the list: it changed either way.
-    self->changeEnded(Changed::Competitors);
+    self->changeEnded(added);
     if (failure)
         std::rethrow_exception(failure);
     QCoro::Task<> tracking = self->track(keywords, appID, RankCheck::InBackground, country);
@@ -368,7 +392,10 @@ QCoro::Task<EngineRequests::Unsaved> EngineRequests::startTrackingEach(QStringLi
     }
     if (!self)
         throw CancellationError();
-    self->changeEnded(Changed::Competitors);
+    WatchListChange apps;
+    apps.storefront = country;
+    apps.addedApps = competitors;
+    self->changeEnded(apps);
     if (keywords.isEmpty())
         co_return unsaved;
 
@@ -420,12 +447,15 @@ QCoro::Task<> EngineRequests::untrack(QString keyword, std::int64_t appID)
 {
     QPointer<EngineRequests> self(this);
     forgetWatchList();
+    WatchListChange removed;
+    removed.storefront = m_navigation.storefront();
+    removed.appID = appID;
+    removed.removedKeywords = QStringList{keyword};
     QCoro::Task<> removing = TrackingAPI::watchRemove(
-        engineCaller(),
-        TrackingAPI::WatchTarget::keywordOf(keyword, appID, m_navigation.storefront()));
+        engineCaller(), TrackingAPI::WatchTarget::keywordOf(keyword, appID, removed.storefront));
     co_await removing;
     if (self)
-        self->changeEnded(Changed::Keywords);
+        self->changeEnded(removed);
 }
 
 // MARK: Competitors
@@ -445,19 +475,25 @@ QCoro::Task<> EngineRequests::addCompetitor(std::int64_t id)
     QCoro::Task<TrackingAPI::WatchAdded> adding =
         TrackingAPI::watchAdd(engine, TrackingAPI::WatchTarget::app(id, country));
     co_await adding;
+    WatchListChange added;
+    added.storefront = country;
+    added.addedApps = {id};
     if (self)
-        self->changeEnded(Changed::Competitors);
+        self->changeEnded(added);
 }
 
 QCoro::Task<> EngineRequests::removeCompetitor(std::int64_t id)
 {
     QPointer<EngineRequests> self(this);
     forgetWatchList();
-    QCoro::Task<> removing = TrackingAPI::watchRemove(
-        engineCaller(), TrackingAPI::WatchTarget::app(id, m_navigation.storefront()));
+    WatchListChange removed;
+    removed.storefront = m_navigation.storefront();
+    removed.removedApps = {id};
+    QCoro::Task<> removing =
+        TrackingAPI::watchRemove(engineCaller(), TrackingAPI::WatchTarget::app(id, removed.storefront));
     co_await removing;
     if (self)
-        self->changeEnded(Changed::Competitors);
+        self->changeEnded(removed);
 }
 
 QCoro::Task<QList<std::int64_t>> EngineRequests::competitorIDs()

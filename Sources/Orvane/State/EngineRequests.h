@@ -7,6 +7,7 @@
 #include "EngineAPI/SyncSummary.h"
 #include "EngineAPI/TrackingAPI.h"
 #include "State/AccountRequests.h"
+#include "State/WatchListChange.h"
 #include "Support/CancellationToken.h"
 #include "Support/Completion.h"
 #include "Support/OrvaneError.h"
@@ -186,10 +187,10 @@ public:
     QCoro::Task<QList<AppRow>> appRows(QList<std::int64_t> ids);
 
 signals:
-    // A change of the watch list made through this owner has ended (whichever way): its
-    // keywords or its apps may differ; `competitorsChanged` follows when its apps were changed.
-    void watchListChanged();
-    void competitorsChanged();
+    // A change of the watch list made through this owner has ended (whichever way), saying
+    // what it touched; `competitorsChanged` follows, with the same change, when it touched apps.
+    void watchListChanged(const Orvane::WatchListChange &change);
+    void competitorsChanged(const Orvane::WatchListChange &change);
 
 private:
     // What the typed engine calls go through: the gateway's own way, counted there. Only this
@@ -203,12 +204,12 @@ private:
     static QCoro::Task<> checkRanks(QPointer<EngineRequests> self, TrackingAPI::KeywordsToCheck checks);
     // The watch list changed (or is about to): the next read asks the engine again.
     void forgetWatchList();
-    // A change of the list has ended: it is read again, and the screens are told.
-    enum class Changed { Keywords, Competitors };
-    void changeEnded(Changed changed);
+    // A change of the list has ended: it is read again, and the screens are told what it touched.
+    void changeEnded(const WatchListChange &change);
     // Awaits a change of the watch list, after which it is read again whichever way it ended.
     template <typename T>
-    static QCoro::Task<T> changingWatchList(QPointer<EngineRequests> self, QCoro::Task<T> change);
+    static QCoro::Task<T> changingWatchList(QPointer<EngineRequests> self, QCoro::Task<T> change,
+                                            WatchListChange what);
 
     QPointer<EngineGateway> m_gateway;
     AppNavigation &m_navigation;

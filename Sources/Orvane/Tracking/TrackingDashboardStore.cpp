@@ -404,9 +404,12 @@ void TrackingDashboardStore::storefrontChanged()
     reloadIfKeyChanged();
 }
 
-void TrackingDashboardStore::watchListChanged()
+void TrackingDashboardStore::watchListChanged(const WatchListChange &change)
 {
-    if (m_ownChanges > 0)
+    if (m_ownChanges > 0 || !m_state)
+        return;
+    const std::optional<SavedApp> app = m_state->selectedApp();
+    if (!app || !change.changesKeywordsOf(app->id, m_state->navigation().storefront()))
         return;
     ++m_watchListChanges;
     reloadIfKeyChanged();

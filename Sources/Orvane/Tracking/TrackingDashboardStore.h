@@ -91,11 +91,13 @@ public:
 
     // True while the keyword list loads; false again whenever the tab is built.
     bool loading() const { return m_loader.loading(); }
+    // True while the list or the figures that follow it (listing, difficulties, suggestions) load.
+    bool settling() const { return m_loader.loading() || m_details.loading(); }
     // The newest measurement of the held keywords, for the page header.
     const std::optional<QDateTime> &lastChecked() const { return m_lastChecked; }
     // Raised by the page once the add-keywords sheet has saved keywords.
     int reloadToken() const { return m_reloadToken; }
-    // Changes of the watch list made elsewhere that this tab has heard of.
+    // Changes of the shown keywords made elsewhere that this tab has heard of.
     int watchListChanges() const { return m_watchListChanges; }
     void setReloadToken(int token);
 
@@ -242,10 +244,10 @@ private:
 
     void storefrontChanged();
     void reloadIfKeyChanged();
-    // The state's requests say the watch list changed: a change made elsewhere (the page's
-    // sheet, the research tab, a competitor screen) loads the tab again; the tab's own
-    // changes update it themselves.
-    void watchListChanged();
+    // The state's requests say the watch list changed: a change of the shown app's keywords in
+    // the shown storefront made elsewhere (the add-keywords sheet, the research tab) loads the
+    // tab again; the tab's own changes update it themselves, and others it does not show.
+    void watchListChanged(const WatchListChange &change);
     // Held while the tab's own change of the watch list runs.
     struct OwnChange {
         explicit OwnChange(TrackingDashboardStore *store);

@@ -7,6 +7,7 @@
 #include "Kit/ThemedLabel.h"
 #include "State/AppState.h"
 #include "Support/Format.h"
+#include "Tracking/TrackKeywordsSheet.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,8 +19,8 @@ constexpr int rowSpacing = 12;
 constexpr int columnSpacing = 6;
 } // namespace
 
-TrackingHeaderActions::TrackingHeaderActions(AppState &state, std::function<void()> onTrack, QWidget *parent)
-    : QWidget(parent), m_state(state)
+TrackingHeaderActions::TrackingHeaderActions(AppState &state, ErrorToastCenter &toasts, QWidget *parent)
+    : QWidget(parent), m_state(state), m_toasts(toasts)
 {
     m_checked = new QWidget(this);
     auto *label = new QHBoxLayout(m_checked);
@@ -35,11 +36,8 @@ TrackingHeaderActions::TrackingHeaderActions(AppState &state, std::function<void
     m_button = new HButton(QStringLiteral("Track keywords"), HButton::Kind::Primary, this);
     m_button->setSymbol(Icon::Plus);
     m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_button, &QAbstractButton::clicked, this, [onTrack = std::move(onTrack)] {
-        if (onTrack)
-            onTrack();
-    });
-    connect(&state, &AppState::changed, this, &TrackingHeaderActions::refresh);
+    connect(m_button, &QAbstractButton::clicked, this, [this] { openSheet(); });
+    connect(&state, &AppState::appsChanged, this, &TrackingHeaderActions::refresh);
 
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(0, 0, 0, 0);
@@ -48,6 +46,31 @@ TrackingHeaderActions::TrackingHeaderActions(AppState &state, std::function<void
     arrange(false);
     setLastChecked(std::nullopt);
     refresh();
+}
+
+TrackingHeaderActions::~TrackingHeaderActions()
+{
+    // The sheet goes before the header's members, so no close of its reaches a header half gone.
+    delete m_sheet;
+}
+
+TrackKeywordsSheet *TrackingHeaderActions::openSheet()
+{
+    const std::optional<SavedApp> app = m_state.selectedApp();
+    if (!app)
+        return nullptr;
+    if (m_sheet)
+        m_sheet->deleteLater();
+    // The tab loads again because the state's requests say its app's keywords changed.
+    m_sheet = new TrackKeywordsSheet(m_state, app->id, app->name, {}, m_toasts, this);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet->open();
+    return m_sheet;
+}
+
+TrackKeywordsSheet *TrackingHeaderActions::sheet() const
+{
+    return m_sheet;
 }
 
 std::optional<QString> TrackingHeaderActions::checkedText(const std::optional<QDateTime> &lastChecked,

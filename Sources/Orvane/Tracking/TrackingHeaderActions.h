@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QGridLayout;
@@ -11,17 +11,22 @@ class QGridLayout;
 namespace Orvane {
 
 class AppState;
+class ErrorToastCenter;
 class HButton;
 class ThemedLabel;
+class TrackKeywordsSheet;
 
 // The Keywords page header's controls while the Tracking tab is open: "Last checked …" and the
 // "Track keywords" button, in one row when it fits, else the button above the label, both at
-// the right.
+// the right. The button opens the add-keywords sheet for the selected app; the tab follows the
+// change of the watch list the sheet makes.
 class TrackingHeaderActions final : public QWidget {
     Q_OBJECT
 
 public:
-    TrackingHeaderActions(AppState &state, std::function<void()> onTrack, QWidget *parent = nullptr);
+    // The sheet's failures are toasts of `toasts`.
+    TrackingHeaderActions(AppState &state, ErrorToastCenter &toasts, QWidget *parent = nullptr);
+    ~TrackingHeaderActions() override;
 
     // "Last checked " and the relative time against `now`; none without a check.
     static std::optional<QString> checkedText(const std::optional<QDateTime> &lastChecked, const QDateTime &now);
@@ -29,6 +34,10 @@ public:
     void setLastChecked(std::optional<QDateTime> lastChecked);
     // Re-reads the selected app (the button's enabled state).
     void refresh();
+    // Opens the add-keywords sheet for the selected app; none without one.
+    TrackKeywordsSheet *openSheet();
+    // The sheet open now, if any.
+    TrackKeywordsSheet *sheet() const;
 
     HButton *trackButton() const { return m_button; }
     // Hidden without a last check.
@@ -46,6 +55,8 @@ private:
     void arrange(bool stacked);
 
     AppState &m_state;
+    ErrorToastCenter &m_toasts;
+    QPointer<TrackKeywordsSheet> m_sheet;
     std::optional<QDateTime> m_lastChecked;
     QWidget *m_checked;
     ThemedLabel *m_text;
