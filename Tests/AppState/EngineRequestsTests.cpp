@@ -229,17 +229,17 @@ TEST_F(EngineRequestsTest, EachRequestWritesItsAppIDsInItsOwnForm)
     EXPECT_EQ(list.keywords[1], (TrackingAPI::WatchedKeyword{"pulse", large, "US"}));
 }
 
-// A door sends the request through the function given, with the arguments given and the
-// function's defaults for the rest; a door over a caller of a test's own sends through that.
-TEST_F(EngineRequestsTest, ADoorSendsTheRequestWithTheArgumentsGivenAndDefaultsForTheRest)
+// A sender sends the request through the function given, with the arguments given and the
+// function's defaults for the rest; a sender over a caller of a test's own sends through that.
+TEST_F(EngineRequestsTest, ASenderSendsTheRequestWithTheArgumentsGivenAndDefaultsForTheRest)
 {
     std::vector<EngineCall> seen;
-    const EngineRequests::Door door = EngineRequests::Door::over([&seen](EngineCall call) -> QCoro::Task<JSONValue> {
+    const EngineRequests::Sender door([&seen](EngineCall call) -> QCoro::Task<JSONValue> {
         seen.push_back(call);
         co_return JSONValue(JSONValue::Object{{"app", JSONValue::Object{}}});
     });
-    ASSERT_TRUE(door);
-    EXPECT_FALSE(EngineRequests::Door());
+    ASSERT_TRUE(door.ref());
+    EXPECT_FALSE(EngineRequests::SenderRef());
 
     await(door.call(ListingAPI::getMyListing, {ownApp, std::nullopt}));
     CancellationToken stop;

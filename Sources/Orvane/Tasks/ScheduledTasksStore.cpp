@@ -75,7 +75,7 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
     : QObject(parent),
       m_state(&state),
       m_platform(std::move(platform)),
-      m_engine(state.requests().door()),
+      m_engine(std::in_place, state.requests()),
       m_notifier(this, [this] { emit changed(); }),
       m_page(this, [] {}),
       m_task(this, [] {}),
@@ -104,7 +104,7 @@ ScheduledTasksStore::~ScheduledTasksStore() = default;
 
 void ScheduledTasksStore::setEngine(EngineCaller engine)
 {
-    m_engine = EngineRequests::Door::over(engine);
+    m_engine.emplace(engine);
     m_changes.setEngine(std::move(engine));
 }
 
@@ -396,7 +396,7 @@ std::optional<QString> ScheduledTasksStore::firstOf(const std::vector<JSONValue>
     return ordered.empty() ? std::nullopt : std::optional(WorkflowRecord::id(ordered.front()));
 }
 
-QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineRequests::Door engine, QString id,
+QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineRequests::SenderRef engine, QString id,
                                                                          CancellationToken token)
 {
     TaskRead read;
@@ -471,7 +471,7 @@ QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineR
     co_return read;
 }
 
-QCoro::Task<ScheduledTasksStore::PageRead> ScheduledTasksStore::readPage(EngineRequests::Door engine,
+QCoro::Task<ScheduledTasksStore::PageRead> ScheduledTasksStore::readPage(EngineRequests::SenderRef engine,
                                                                          std::optional<QString> selected,
                                                                          CancellationToken token)
 {
@@ -506,7 +506,7 @@ Completion<> ScheduledTasksStore::reloadPage()
 {
     const Completion<> page = m_page.run(
         Page{},
-        [engine = m_engine, selected = m_selected](Page, CancellationToken token) {
+        [engine = m_engine->ref(), selected = m_selected](Page, CancellationToken token) {
             return readPage(engine, selected, token);
         },
         [this](PageRead read) { takePage(std::move(read)); },
@@ -581,7 +581,7 @@ Completion<> ScheduledTasksStore::loadTask(QString id)
 {
     return m_task.run(
         TaskKey{id},
-        [engine = m_engine](TaskKey key, CancellationToken token) { return readTask(engine, key.id, token); },
+        [engine = m_engine->ref()](TaskKey key, CancellationToken token) { return readTask(engine, key.id, token); },
         [this](TaskRead read) {
             if (!read.problem)
                 m_loadFailing = false;
