@@ -1,7 +1,7 @@
 // The multi-language grid with 40 languages × 6 fields: one scroll step (three rows, painted)
 // and one edit (a cell typed, the draft saved, the table painted again). A frame is 16 ms.
 #include "Listing/ListingEditorStore.h"
-#include "Listing/ListingEditorTools.h"
+#include "Listing/ListingGrid.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -4,7 +4,7 @@
 // application's part (the store's run around it: the gateway's bookkeeping, decoding the rows,
 // the counts and kept values, and the table's sort) are measured apart, then together.
 #include "BenchMain.h"
-#include "Keywords/Discover/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordDiscoverStore.h"
 #include "State/AppState.h"
 #include "Storage/UserDefaults.h"
 #include "Support/BuildInfo.h"
@@ -88,7 +88,7 @@ JSONValue compare(AppState &state, JSONValue::Object arguments)
             const QString tool = QStringLiteral("analyze_keywords_bulk");
             const QString operation = QStringLiteral("keywords");
             EngineCall call{tool, arguments, CancellationToken(), operation};
-            co_return co_await state->requests().door().callTool(std::move(call));
+            co_return co_await state->requests().sender().callTool(std::move(call));
         } catch (const std::exception &error) {
             std::fprintf(stderr, "research_comparison: the batch failed: %s\n", error.what());
             co_return std::nullopt;
@@ -182,7 +182,7 @@ void BM_Application(benchmark::State &bench)
     };
     AppState standIn(nullptr, std::nullopt, UserDefaults::standard(), w.data.path(), "bench.orvane.workspace",
                      false, demo);
-    KeywordResearchStore store(standIn, *w.toasts, std::make_shared<ImmediateClock>());
+    KeywordDiscoverStore store(standIn, *w.toasts, std::make_shared<ImmediateClock>());
     store.setQuery(seed(0));
     QCoro::waitFor(store.analyze());
     for (auto _ : bench) {
@@ -200,7 +200,7 @@ BENCHMARK(BM_Application)->Unit(benchmark::kMicrosecond);
 void BM_WholeComparisonCold(benchmark::State &bench)
 {
     World &w = world();
-    KeywordResearchStore store(*w.state, *w.toasts, std::make_shared<ImmediateClock>());
+    KeywordDiscoverStore store(*w.state, *w.toasts, std::make_shared<ImmediateClock>());
     for (auto _ : bench) {
         bench.PauseTiming();
         store.setQuery(seed(w.nextRun++));

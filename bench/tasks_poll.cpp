@@ -65,14 +65,9 @@ struct Fixture {
     {
         qputenv("ORVANE_DATA_DIR", data.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (data.path() + "/config").toUtf8());
-        state = std::make_unique<AppState>(nullptr, std::nullopt, UserDefaults::standard(), data.path(),
-                                           "bench.orvane.workspace", true, AppState::Demo{});
-        ScheduledTasksStore::Platform platform;
-        platform.deliverNotifications = []() -> QCoro::Task<> { co_return; };
-        platform.now = [] { return QDateTime(QDate(2026, 12, 19), QTime(8, 0)); };
-        auto *store = new ScheduledTasksStore(*state, platform);
         const JSONValue history = runs();
-        store->setEngine([this, history](EngineCall call) -> QCoro::Task<JSONValue> {
+        AppState::Host host;
+        host.engineStandIn = [this, history](EngineCall call) -> QCoro::Task<JSONValue> {
             if (call.tool == QLatin1String("list_workflows"))
                 co_return tasks(shift);
             if (call.tool == QLatin1String("get_workflow_run") && call.arguments.contains(QStringLiteral("run_id")))
@@ -80,7 +75,13 @@ struct Fixture {
             if (call.tool == QLatin1String("get_workflow_run"))
                 co_return history;
             co_return JSONValue::object({});
-        });
+        };
+        state = std::make_unique<AppState>(nullptr, std::nullopt, UserDefaults::standard(), data.path(),
+                                           "bench.orvane.workspace", true, AppState::Demo{}, std::move(host));
+        ScheduledTasksStore::Platform platform;
+        platform.deliverNotifications = []() -> QCoro::Task<> { co_return; };
+        platform.now = [] { return QDateTime(QDate(2026, 12, 19), QTime(8, 0)); };
+        auto *store = new ScheduledTasksStore(*state, platform);
         owner = std::make_unique<ScheduledTasksView>(*state, store);
         view = owner.get();
         view->resize(1200, 800);

@@ -38,7 +38,8 @@ TEST_F(Conversion, AskTheCurrentThenThePreviousPeriodAndShowTheObservation)
 {
     AppState &app = state(true, ascConnected());
     HeldEngine engine;
-    ConversionStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    ConversionStore store(app, at(march15()));
     EXPECT_EQ(store.requestKey(), "123|Last 30 days|source|||false|0|true");
     store.start();
     ASSERT_EQ(engine.calls().size(), 1u);
@@ -94,7 +95,8 @@ TEST_F(Conversion, FiltersAndSampleDataAskOnlyOnce)
 {
     AppState &app = state(true, ascConnected());
     HeldEngine engine;
-    ConversionStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    ConversionStore store(app, at(march15()));
     store.start();
     engine.answer(0, JSONValue(Answers::conversion()));
     ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 2; }));
@@ -123,7 +125,8 @@ TEST_F(Conversion, SampleDataNeedsNoAccountAndNoApp)
 {
     AppState &app = state(false);
     HeldEngine engine;
-    ConversionStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    ConversionStore store(app, at(march15()));
     ConversionView view(app, &store);
     store.start();
     EXPECT_TRUE(engine.calls().empty()) << "no account, no sample: nothing is asked";
@@ -154,7 +157,8 @@ TEST_F(Conversion, AnOlderAnswerNeverReplacesANewerOne)
 {
     AppState &app = state(true, ascConnected());
     HeldEngine engine;
-    ConversionStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    ConversionStore store(app, at(march15()));
     store.start();
     store.setBy("territory");
     ASSERT_EQ(engine.calls().size(), 2u);
@@ -189,7 +193,8 @@ TEST_F(Conversion, SyncTellsWhetherMoreInstancesWaitThenReloads)
     AppState &app = state(true, ascConnected());
     for (const Case &one : cases) {
         HeldEngine engine;
-        ConversionStore store(app, engine.caller(), at(march15()));
+        engine.plugInto(app);
+        ConversionStore store(app, at(march15()));
         QStringList toasts;
         QObject::connect(&store, &ConversionStore::notice, [&](const QString &text) { toasts.append(text); });
         store.start();
@@ -226,7 +231,8 @@ TEST_F(Conversion, AFailedSyncOrEnablingShowsItsErrorAndReloadsNothing)
 {
     AppState &app = state(true, ascConnected());
     HeldEngine engine;
-    ConversionStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    ConversionStore store(app, at(march15()));
     QStringList toasts;
     QObject::connect(&store, &ConversionStore::notice, [&](const QString &text) { toasts.append(text); });
     store.start();
@@ -267,7 +273,8 @@ TEST_F(Conversion, ASecondSyncWhileOneRunsSendsNothing)
 {
     AppState &app = state(true, ascConnected());
     HeldEngine engine;
-    ConversionStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    ConversionStore store(app, at(march15()));
     store.start();
     engine.answer(0, JSONValue(Answers::conversion()));
     ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 2; }));
@@ -308,7 +315,8 @@ TEST_F(Conversion, TheExportNameIsMadeSafe)
 {
     AppState &app = state(true, ascConnected());
     HeldEngine engine;
-    ConversionStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    ConversionStore store(app, at(march15()));
     store.start();
     engine.answer(0, JSONValue(Answers::conversion("../../etc/x y", "sample/../..")));
     ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 2; }));
@@ -457,7 +465,8 @@ TEST_F(Conversion, ContentStates)
     for (const auto &[name, answer] : std::vector<std::pair<QString, JSONValue::Object>>{
              {"conversion-partial", partial}, {"conversion-empty", empty}}) {
         HeldEngine engine;
-        ConversionStore store(app, engine.caller(), at(march15()));
+        engine.plugInto(app);
+        ConversionStore store(app, at(march15()));
         ConversionView view(app, &store);
         store.start();
         engine.answer(0, JSONValue(answer));
@@ -479,7 +488,8 @@ TEST_F(Conversion, EnablingAsksFirstAndNamesTheApp)
 {
     AppState &app = state(true, ascConnected());
     HeldEngine engine;
-    ConversionStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    ConversionStore store(app, at(march15()));
     ConversionView view(app, &store);
     store.start();
     engine.answer(0, JSONValue(Answers::conversion()));

@@ -36,7 +36,8 @@ TEST_F(Paywalls, LoadsOnceSuperwallIsAvailableWithThePeriodEndingYesterday)
 {
     AppState &app = state(true);
     HeldEngine engine;
-    PaywallsStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    PaywallsStore store(app, at(march15()));
     PaywallsView view(app, &store);
     store.start();
     EXPECT_TRUE(engine.calls().empty());
@@ -78,7 +79,7 @@ TEST_F(Paywalls, LoadsOnceSuperwallIsAvailableWithThePeriodEndingYesterday)
 TEST_F(Paywalls, PresetPeriodsAreWholeUTCDaysEndingYesterday)
 {
     AppState &app = state(true, superwall());
-    PaywallsStore store(app, {}, at(QDateTime(QDate(2025, 3, 31), QTime(0, 30), QTimeZone::utc())));
+    PaywallsStore store(app, at(QDateTime(QDate(2025, 3, 31), QTime(0, 30), QTimeZone::utc())));
     store.setDays(90);
     EXPECT_EQ(store.period(), (std::pair<QString, QString>{"2024-12-31", "2025-03-30"}));
     store.setDays(7);
@@ -90,7 +91,8 @@ TEST_F(Paywalls, CustomDatesGoAsChosenAndAReversedPeriodIsRefused)
 {
     AppState &app = state(true, superwall());
     HeldEngine engine;
-    PaywallsStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    PaywallsStore store(app, at(march15()));
     PaywallsView view(app, &store);
     store.start();
     engine.answer(0, JSONValue(Answers::paywall()));
@@ -139,7 +141,8 @@ TEST_F(Paywalls, TheNewestRequestWinsAndRefreshKeepsTheContent)
 {
     AppState &app = state(true, superwall());
     HeldEngine engine;
-    PaywallsStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    PaywallsStore store(app, at(march15()));
     store.start();
     engine.answer(0, JSONValue(Answers::paywall()));
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
@@ -165,7 +168,8 @@ TEST_F(Paywalls, AMissingMappingOffersTheConnection)
 {
     AppState &app = state(true, superwall());
     HeldEngine engine;
-    PaywallsStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    PaywallsStore store(app, at(march15()));
     PaywallsView view(app, &store);
     bool left = false;
     QObject::connect(&view, &PaywallsView::leaving, [&] { left = true; });
@@ -196,7 +200,8 @@ TEST_F(Paywalls, ExportNamesComeFromTheAnswerMadeSafe)
 {
     AppState &app = state(true, superwall());
     HeldEngine engine;
-    PaywallsStore store(app, engine.caller(), at(march15()));
+    engine.plugInto(app);
+    PaywallsStore store(app, at(march15()));
     store.start();
     engine.answer(0, JSONValue(Answers::paywall("123", "sandbox")));
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
@@ -270,7 +275,8 @@ TEST_F(Paywalls, ContentStates)
             answer["previous"] = JSONValue(Answers::paywallMetrics(std::nullopt, 84, 7.0));
         }
         HeldEngine engine;
-        PaywallsStore store(app, engine.caller(), at(march15()));
+        engine.plugInto(app);
+        PaywallsStore store(app, at(march15()));
         PaywallsView view(app, &store);
         store.setEnvironment("sandbox");
         store.start();

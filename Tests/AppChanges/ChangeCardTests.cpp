@@ -478,8 +478,8 @@ TEST_F(ChangeCardScreen, EachButtonAsksTheStoreForItsActionByName)
             return tool == "list_changes" ? JSONValue::object({{"changes", JSONValue::array({held})}})
                                           : JSONValue::object({{"change", held}});
         });
-        ChangeStore store(m_toasts);
-        store.setEngine(engine.caller());
+        m_root->gateway().setStandIn(engine.caller());
+        ChangeStore store(m_root.get(), m_toasts);
         ChangeCard card(*StagedChange::decode(held), {}, m_root.get(), &store, nullptr, m_lintClock);
         card.show();
         settle();
@@ -495,8 +495,8 @@ TEST_F(ChangeCardScreen, EachButtonAsksTheStoreForItsActionByName)
 TEST_F(ChangeCardScreen, TheStoreKeepsTheCardsChoicesInTheAppsWorkspace)
 {
     RecordingEngine engine;
-    ChangeStore store(m_toasts);
-    store.setEngine(engine.caller());
+    m_root->gateway().setStandIn(engine.caller());
+    ChangeStore store(m_root.get(), m_toasts);
     AppWorkspace workspace(100000001, m_data.path(), "test.orvane.workspace");
     AppState child(m_root.get(), workspace, workspace.defaults(), m_data.path(), "test.orvane.workspace", false);
     const StagedChange change = listing({row("subtitle"), row("keywords")});

@@ -249,6 +249,9 @@ struct HeldEngine {
     }
 };
 
+// Stores over a state whose engine is a held one.
+class ChangeStoreOrder : public StateTest {};
+
 JSONValue changeJSON(const QString &id, const QString &status, const QString &revision)
 {
     return JSONValue::object(
@@ -263,12 +266,12 @@ StagedChange changeOf(const QString &id, const QString &status, const QString &r
 }
 
 
-TEST(ChangeStoreOrder, ARefreshStartedBeforeAnActionAnswerNeverReplacesIt)
+TEST_F(ChangeStoreOrder, ARefreshStartedBeforeAnActionAnswerNeverReplacesIt)
 {
     ErrorToastCenter toasts(std::make_shared<ManualClock>());
-    ChangeStore store(toasts);
     HeldEngine engine;
-    store.setEngine(engine.call());
+    const std::unique_ptr<AppState> state = makeStandInRoot(engine.call());
+    ChangeStore store(state.get(), toasts);
 
     store.seed(changeOf("chg_1", "pending", "r1"));
     ASSERT_EQ(engine.tools(), std::vector<QString>{"list_changes"});
@@ -302,12 +305,12 @@ TEST(ChangeStoreOrder, ARefreshStartedBeforeAnActionAnswerNeverReplacesIt)
     EXPECT_EQ(store.change("chg_1")->status, "discarded");
 }
 
-TEST(ChangeStoreOrder, ARefreshDuringAnActionShowsProgressUntilTheAnswer)
+TEST_F(ChangeStoreOrder, ARefreshDuringAnActionShowsProgressUntilTheAnswer)
 {
     ErrorToastCenter toasts(std::make_shared<ManualClock>());
-    ChangeStore store(toasts);
     HeldEngine engine;
-    store.setEngine(engine.call());
+    const std::unique_ptr<AppState> state = makeStandInRoot(engine.call());
+    ChangeStore store(state.get(), toasts);
     auto apply = store.apply("chg_1", std::nullopt, {});
     auto refresh = store.refreshStatus("chg_1");
     engine.calls[1]->answer.resolve(
@@ -323,12 +326,12 @@ TEST(ChangeStoreOrder, ARefreshDuringAnActionShowsProgressUntilTheAnswer)
     EXPECT_FALSE(store.change("chg_other"));
 }
 
-TEST(ChangeStoreOrder, SeedKeepsTheFirstCopyAndRefreshesOnce)
+TEST_F(ChangeStoreOrder, SeedKeepsTheFirstCopyAndRefreshesOnce)
 {
     ErrorToastCenter toasts(std::make_shared<ManualClock>());
-    ChangeStore store(toasts);
     HeldEngine engine;
-    store.setEngine(engine.call());
+    const std::unique_ptr<AppState> state = makeStandInRoot(engine.call());
+    ChangeStore store(state.get(), toasts);
     store.seed(changeOf("chg_1", "pending", "r1"));
     store.seed(changeOf("chg_1", "applied", "r9"));
     EXPECT_EQ(engine.calls.size(), 1u);
@@ -349,12 +352,12 @@ TEST(ChangeStoreOrder, SeedKeepsTheFirstCopyAndRefreshesOnce)
     EXPECT_EQ(toasts.toast()->source, "Change discarded.");
 }
 
-TEST(ChangeStoreOrder, ApplySendsTheRevisionAndOnlyWhatWasChosen)
+TEST_F(ChangeStoreOrder, ApplySendsTheRevisionAndOnlyWhatWasChosen)
 {
     ErrorToastCenter toasts(std::make_shared<ManualClock>());
-    ChangeStore store(toasts);
     HeldEngine engine;
-    store.setEngine(engine.call());
+    const std::unique_ptr<AppState> state = makeStandInRoot(engine.call());
+    ChangeStore store(state.get(), toasts);
     const auto answered = [&](std::size_t index) {
         engine.calls[index]->answer.resolve(JSONValue::object({{"change", JSONValue(nullptr)}}));
     };
@@ -397,12 +400,12 @@ TEST(ChangeStoreOrder, ApplySendsTheRevisionAndOnlyWhatWasChosen)
     EXPECT_EQ(engine.calls.size(), count);
 }
 
-TEST(ChangeStoreOrder, AFailedCallStaysWorkingUntilItsRefreshEnds)
+TEST_F(ChangeStoreOrder, AFailedCallStaysWorkingUntilItsRefreshEnds)
 {
     ErrorToastCenter toasts(std::make_shared<ManualClock>());
-    ChangeStore store(toasts);
     HeldEngine engine;
-    store.setEngine(engine.call());
+    const std::unique_ptr<AppState> state = makeStandInRoot(engine.call());
+    ChangeStore store(state.get(), toasts);
     auto undo = store.act("chg_1", ChangeStore::Action::Undo);
     engine.calls[0]->answer.fail(EngineError::protocolError("lost"));
     settle();
@@ -414,10 +417,10 @@ TEST(ChangeStoreOrder, AFailedCallStaysWorkingUntilItsRefreshEnds)
     EXPECT_FALSE(store.isWorking("chg_1"));
 }
 
-TEST(ChangeStoreOrder, WithoutAnEngineActionsSayItIsNotRunning)
+TEST_F(ChangeStoreOrder, WithoutAnEngineActionsSayItIsNotRunning)
 {
     ErrorToastCenter toasts(std::make_shared<ManualClock>());
-    ChangeStore store(toasts);
+    ChangeStore store(nullptr, toasts);
     await(store.refreshStatus("chg_1"));
     EXPECT_FALSE(toasts.toast());
     await(store.act("chg_1", ChangeStore::Action::Discard));

@@ -157,8 +157,7 @@ protected:
         chosen.engineExtras["ASO_STORE_BACKOFF_MS"] = "1";
         m_root.reset();
         m_root = makeRoot(true, chosen);
-        m_store = std::make_unique<ChangeStore>(m_toasts);
-        m_store->setGateway(m_root.get());
+        m_store = std::make_unique<ChangeStore>(m_root.get(), m_toasts);
         QObject::connect(&m_toasts, &ErrorToastCenter::toastChanged, &m_toasts, [this] {
             // The text as it was asked for: an error's shown wording is rephrased.
             if (const auto &toast = m_toasts.toast())

@@ -133,9 +133,8 @@ class BudgetStoreTest : public StateTest {
 protected:
     void SetUp() override
     {
-        m_root = makeRoot(false);
+        m_root = makeStandInRoot(m_engine.caller());
         m_store = std::make_unique<MetadataBudgetStore>(m_root.get(), 123, m_clock);
-        m_store->setEngine(m_engine.caller());
     }
     void TearDown() override
     {
@@ -274,7 +273,6 @@ TEST_F(BudgetStoreTest, TheCardWithoutAppStoreConnectOffersOnlyCopyAfterACleanUp
     m_store.reset(); // only the card's own store reads
     m_root->defaults()->set("keywordField.123", JSONValue("photo photo,,filter,cam"));
     MetadataBudgetCard card(m_root.get(), 123, m_clock);
-    card.store()->setEngine(m_engine.caller());
     double now = 1;
     card.bar()->setTimeSource([&now] { return now; });
     card.resize(620, 700);

@@ -180,9 +180,8 @@ class ReleaseStoreTest : public StateTest {
 protected:
     void SetUp() override
     {
-        m_root = makeRoot(false);
+        m_root = makeStandInRoot(m_engine.caller());
         m_store = std::make_unique<ReleasePanelStore>(m_root.get(), 123);
-        m_store->setEngine(m_engine.caller());
     }
     void TearDown() override
     {
@@ -505,7 +504,6 @@ TEST_F(ReleaseStoreTest, AProposalAnswerWithoutAChangeIsAProtocolError)
 TEST_F(ReleaseStoreTest, TheSheetSaysWhenAppStoreConnectIsNotConnected)
 {
     QPointer<ReleaseSheet> sheet = new ReleaseSheet(m_root.get(), 123, "Pulse Fitness");
-    sheet->releasePanel()->store()->setEngine(m_engine.caller());
     sheet->show();
     settle();
     EXPECT_FALSE(sheet->notConnected()->isVisible()) << "nothing said before the engine answered";

@@ -35,7 +35,7 @@ protected:
         testApplication();
         installLightLook();
         storeApps({appID});
-        root = makeRoot(false);
+        root = makeStandInRoot(engine.caller());
         app = root->appContext();
         ASSERT_NE(app, nullptr);
     }
@@ -74,7 +74,7 @@ TEST(ChatChangesRequest, TheAppGoesAsADecimalTextBesideTheLimit)
 
 TEST_F(ChatChanges, OneValidProposalMakesOneCardAndAFailedRefreshKeepsIt)
 {
-    ChatChangesView view(*app, nullptr, engine.caller());
+    ChatChangesView view(*app, nullptr);
     view.resize(900, 700);
     view.show();
     settle();
@@ -113,7 +113,7 @@ TEST_F(ChatChanges, OneValidProposalMakesOneCardAndAFailedRefreshKeepsIt)
 TEST_F(ChatChanges, NoProposalsShowTheNoteAndAnotherAppReadsAgain)
 {
     // The root's selection changes; an app's own state always has its one app.
-    ChatChangesView view(*root, nullptr, engine.caller());
+    ChatChangesView view(*root, nullptr);
     view.show();
     settle();
     for (const char *answer : {R"({"changes": []})", R"({"other": 1})", R"({"changes": {"id": "x"}})"}) {

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Orvane::Testing {
@@ -90,11 +91,11 @@ inline QByteArray results(const std::vector<FixtureApp> &apps)
     return QJsonDocument(QJsonObject{{"resultCount", int(list.size())}, {"results", list}}).toJson();
 }
 
-// Written once per test program.
+// Written once per test program, and removed with it.
 inline QString fixtureStore()
 {
-    static TempDir *dir = [] {
-        auto *made = new TempDir;
+    static const std::unique_ptr<TempDir> dir = [] {
+        auto made = std::make_unique<TempDir>();
         made->write("lookup/" + QString::number(ownApp.id) + ".json", results({ownApp}));
         for (const FixtureApp &app : rivals())
             made->write("lookup/" + QString::number(app.id) + ".json", results({app}));

@@ -3,7 +3,7 @@
 // research store's kept order (kept as PNGs under shots/).
 #include "Keywords/Discover/BulkComparisonModel.h"
 #include "Keywords/Discover/BulkComparisonPanel.h"
-#include "Keywords/Discover/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordDiscoverStore.h"
 #include "Keywords/Discover/ResearchText.h"
 #include "Kit/Skeleton.h"
 #include "ResearchSheetsFixture.h"
@@ -132,7 +132,7 @@ protected:
             });
     }
 
-    void compare(KeywordResearchStore &store)
+    void compare(KeywordDiscoverStore &store)
     {
         finish(store.compareAll());
         flush();
@@ -159,7 +159,7 @@ TEST_F(BulkComparison, PlaceholderWhileTheFirstRowsAreAwaited)
 
     // Every keyword failed: no rows ever arrive, and the run stays busy for its half second.
     answering({}, {{"errors", JSONValue::Array{"a", "b"}}});
-    KeywordResearchStore &store = makeStore();
+    KeywordDiscoverStore &store = makeStore();
     store.setQuery("Habit Tracker ");
     BulkComparisonPanel panel(store);
     QCoro::Task<> comparing = store.compareAll();
@@ -173,7 +173,7 @@ TEST_F(BulkComparison, PlaceholderWhileTheFirstRowsAreAwaited)
     EXPECT_TRUE(panel.skeleton()->isVisible());
     EXPECT_FALSE(panel.table()->isVisible());
 
-    clock->advance(KeywordResearchStore::minimumBusy);
+    clock->advance(KeywordDiscoverStore::minimumBusy);
     await(std::move(comparing));
     flush();
     EXPECT_EQ(panel.showing(), BulkComparisonPanel::Shows::Table);
@@ -192,7 +192,7 @@ TEST_F(BulkComparison, TwentyOneRowsInAFixedHeightTable)
                       : index % 3 == 1 ? "medium_high"
                                        : "low"));
     answering(std::move(rows));
-    KeywordResearchStore &store = makeStore();
+    KeywordDiscoverStore &store = makeStore();
     BulkComparisonPanel panel(store);
     compare(store);
     renderToPNG(panel, "comparison-21-rows", QSize(700, 300));
@@ -232,7 +232,7 @@ TEST_F(BulkComparison, HeaderClicksSortThroughTheKeptOrder)
                engineRow("Alpha", std::nullopt, std::nullopt, std::nullopt, "low"),
                engineRow("gamma 10", 80, 60, 70, "medium"),
                engineRow("gamma 9", 20, 30, std::nullopt, "very_high")});
-    KeywordResearchStore &store = makeStore();
+    KeywordDiscoverStore &store = makeStore();
     BulkComparisonPanel panel(store);
     compare(store);
     panel.resize(700, 300);

@@ -3,7 +3,7 @@
 #include "Chat/ChatStore.h"
 #include "Keywords/Discover/CompetitorKeywordDiscoverySheet.h"
 #include "Keywords/Discover/DiscoveryTableModel.h"
-#include "Keywords/Discover/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordDiscoverStore.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Spinner.h"
@@ -391,9 +391,9 @@ class DiscoverySheetOverStore : public ResearchSheetsTest {
 protected:
     static constexpr std::int64_t rival = 400000001;
 
-    void show(Sheet &sheet, KeywordResearchStore &store)
+    void show(Sheet &sheet, KeywordDiscoverStore &store)
     {
-        QObject::connect(&store, &KeywordResearchStore::changed, &sheet,
+        QObject::connect(&store, &KeywordDiscoverStore::changed, &sheet,
                          [&sheet, &store] { sheet.setContent(Content::of(store)); });
         sheet.resize(1000, 650);
         sheet.show();
@@ -410,7 +410,7 @@ TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
     makeEngineApp();
     await(toolCall(app(), 
         "watch_add", {{"kind", "app"}, {"app_id", QString::number(rival)}, {"country", "US"}}));
-    KeywordResearchStore &store = makeStore();
+    KeywordDiscoverStore &store = makeStore();
     store.setDiscoveryPresented(true);
     await(store.discoverCompetitorTerms());
     ASSERT_GE(store.discoveryRows().size(), 2)
@@ -465,7 +465,7 @@ TEST_F(DiscoverySheetOverStore, TrackAndTrackAllAddTheIdeasOneByOne)
 TEST_F(DiscoverySheetOverStore, WithoutCompetitorsTheChatIsAskedToFindThem)
 {
     makeEngineApp();
-    KeywordResearchStore &store = makeStore();
+    KeywordDiscoverStore &store = makeStore();
     store.setDiscoveryPresented(true);
     await(store.discoverCompetitorTerms());
     Sheet sheet(Content::of(store), Sheet::Actions::of(store), toasts);

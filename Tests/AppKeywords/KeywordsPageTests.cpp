@@ -5,7 +5,7 @@
 #include "AppTracking/TrackingEngineFixture.h"
 #include "AppWidgets/SectionPage.h"
 #include "Keywords/Discover/CompetitorKeywordDiscoverySheet.h"
-#include "Keywords/Discover/KeywordResearchView.h"
+#include "Keywords/Discover/KeywordDiscoverView.h"
 #include "Keywords/Discover/SuggestionsPanel.h"
 #include "Keywords/KeywordsPage.h"
 #include "Kit/AsyncButton.h"
@@ -80,7 +80,7 @@ protected:
         QWidget *content = page.tabContent();
         if (!content)
             return "(nothing)";
-        if (qobject_cast<KeywordResearchView *>(content))
+        if (qobject_cast<KeywordDiscoverView *>(content))
             return "research";
         if (qobject_cast<TrackedKeywordsView *>(content))
             return "dashboard";
@@ -281,7 +281,7 @@ TEST_F(KeywordsPageTest, AKeywordRequestOpensDiscover)
         EXPECT_EQ(shows(page), "research");
         EXPECT_TRUE(page.headerActions()->isHidden());
         // Research takes the keyword over; the page never clears it itself.
-        auto *research = qobject_cast<KeywordResearchView *>(page.tabContent());
+        auto *research = qobject_cast<KeywordDiscoverView *>(page.tabContent());
         ASSERT_TRUE(research);
         ASSERT_TRUE(waitUntil([&] { return !app().navigation().keywordRequest(); }));
         EXPECT_EQ(research->store().query(), "sleep tracker");
@@ -298,7 +298,7 @@ TEST_F(KeywordsPageTest, AKeywordRequestOpensDiscover)
     EXPECT_EQ(shows(page), "research");
 
     // Research's "View tracked keywords" goes back; the view that asked is gone only afterwards.
-    auto *research = qobject_cast<KeywordResearchView *>(page.tabContent());
+    auto *research = qobject_cast<KeywordDiscoverView *>(page.tabContent());
     ASSERT_TRUE(research);
     research->suggestions()->viewTrackedButton()->click();
     flush();

@@ -2,7 +2,7 @@
 
 #include "AppTracking/TrackingEngineFixture.h"
 #include "Engine/EngineError.h"
-#include "Keywords/Discover/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordDiscoverStore.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Support/Gui/ManualTime.h"
 
@@ -56,12 +56,12 @@ protected:
     }
 
     // A store of the selected app's state, or of `state`.
-    KeywordResearchStore &makeStore(AppState *state = nullptr)
+    KeywordDiscoverStore &makeStore(AppState *state = nullptr)
     {
-        m_store = std::make_unique<KeywordResearchStore>(state ? *state : app(), toasts, clock);
+        m_store = std::make_unique<KeywordDiscoverStore>(state ? *state : app(), toasts, clock);
         return *m_store;
     }
-    KeywordResearchStore &store() { return *m_store; }
+    KeywordDiscoverStore &store() { return *m_store; }
 
     std::vector<Call> callsOf(const QString &tool) const
     {
@@ -77,7 +77,7 @@ protected:
     bool runUntil(const std::function<bool()> &done)
     {
         return waitUntil([&] {
-            clock->advance(KeywordResearchStore::minimumBusy);
+            clock->advance(KeywordDiscoverStore::minimumBusy);
             return done();
         });
     }
@@ -116,7 +116,7 @@ private:
     }
 
     Answer m_answer;
-    std::unique_ptr<KeywordResearchStore> m_store;
+    std::unique_ptr<KeywordDiscoverStore> m_store;
 };
 
 } // namespace Orvane::Testing

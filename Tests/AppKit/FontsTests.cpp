@@ -77,3 +77,26 @@ TEST_F(KitTest, TextSizesAreMeasuredOffTheGuiThreadToo)
     ASSERT_TRUE(worker->wait(30000));
     EXPECT_EQ(there, Fonts::textSize(font, flag));
 }
+
+// The monospace role draws every character as wide as the next, at the size and weight asked,
+// and a size remembered for it is not the kit's text font's of the same size.
+TEST_F(KitTest, TheMonospaceRoleIsFixedPitchAtItsSizeAndWeight)
+{
+    for (const qreal size : {10.0, 11.0, 12.0}) {
+        for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold}) {
+            const QFont font = Fonts::monospace(size, weight);
+            SCOPED_TRACE(font.toString().toStdString());
+            const QFontInfo info(font);
+            EXPECT_TRUE(info.fixedPitch()) << info.family().toStdString();
+            EXPECT_EQ(info.pixelSize(), int(size));
+            EXPECT_EQ(info.weight(), weight);
+            const QFontMetricsF metrics(font);
+            EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")),
+                      metrics.horizontalAdvance(QStringLiteral("WWWW")));
+        }
+    }
+    const QString text = QStringLiteral("illicit");
+    EXPECT_EQ(Fonts::textSize(Fonts::monospace(12), text), measuredNow(Fonts::monospace(12), text));
+    EXPECT_NE(Fonts::textSize(Fonts::monospace(12), text).width(),
+              Fonts::textSize(Fonts::system(12), text).width());
+}

@@ -1,6 +1,7 @@
 // The editor's AI review over a fake one-shot provider, the saving of its fixes, the history's
 // draft sink and the CSV import of file bytes, all over a recording engine.
 #include "AI/ReviewAIProvider.h"
+#include "AppState/StateTestSupport.h"
 #include "Engine/EngineError.h"
 #include "EngineAPI/RecordingEngine.h"
 #include "Kit/ErrorToastCenter.h"
@@ -56,12 +57,12 @@ public:
     }
 };
 
-class ListingEditorFixesTest : public ::testing::Test {
+class ListingEditorFixesTest : public StateTest {
 protected:
     ListingEditorFixesTest()
     {
         m_store.setApp(SavedApp{appID, QStringLiteral("Pulse")});
-        m_store.setEngine(m_engine.caller());
+        m_store.setRequests(&m_root->requests());
         QStringList keys;
         for (const BulkEdit::Field &field : BulkEdit::fields())
             keys.append(field.key);
@@ -104,6 +105,7 @@ protected:
     }
 
     RecordingEngine m_engine;
+    std::unique_ptr<AppState> m_root = makeStandInRoot(m_engine.caller());
     FakeProvider m_provider;
     bool m_connected = true;
     QStringList m_competitors;
@@ -256,14 +258,14 @@ TEST_F(ListingEditorFixesTest, SavingWithoutTheEngineNamesTheEnginesFailure)
     await(m_store.saveFixes());
     EXPECT_EQ(m_store.error()->text, "get_my_listing failed");
 
-    m_store.setEngine(EngineCaller([](EngineCall) -> QCoro::Task<JSONValue> {
+    m_root->gateway().setStandIn([](EngineCall) -> QCoro::Task<JSONValue> {
         throw EngineError::processExited(QStringLiteral("No engine was found."));
         co_return JSONValue();
-    }));
+    });
     await(m_store.saveFixes());
     EXPECT_TRUE(m_store.error()->text.startsWith("The engine stopped unexpectedly.")) << m_store.error()->text.toStdString();
 
-    m_store.setEngine(std::nullopt);
+    m_store.setRequests(nullptr);
     await(m_store.saveFixes());
     EXPECT_EQ(m_store.error()->text, "The Orvane engine isn't running.");
     EXPECT_EQ(m_store.grid(), before);

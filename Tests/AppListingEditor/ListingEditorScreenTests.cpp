@@ -12,9 +12,10 @@
 #include "Kit/HDropdown.h"
 #include "Kit/SymbolButton.h"
 #include "Kit/Theme.h"
+#include "Listing/FixesPanel.h"
 #include "Listing/ListingBatchViews.h"
 #include "Listing/ListingEditorStore.h"
-#include "Listing/ListingEditorTools.h"
+#include "Listing/ListingGrid.h"
 #include "Listing/ListingEditorView.h"
 #include "AI/ReviewAIProvider.h"
 
@@ -82,7 +83,7 @@ protected:
     {
         installLightLook();
         ErrorToastCenter::shared().dismiss();
-        m_root = makeRoot(false);
+        m_root = makeStandInRoot(m_engine.caller());
         m_engine.answer([this](const QString &tool, const JSONValue::Object &) {
             if (m_failing.contains(tool))
                 throw EngineError::tool(tool + QStringLiteral(" failed"));
@@ -91,7 +92,6 @@ protected:
         });
         ListingEditorStore &store = ListingEditorStore::of(*m_root);
         store.setApp(SavedApp{appID, "Pulse Fitness"});
-        store.setEngine(m_engine.caller());
         m_view = std::make_unique<ListingEditorView>(*m_root);
         m_view->resize(1000, 900);
     }
@@ -338,7 +338,7 @@ TEST_F(ListingEditorEngine, ProposeApplyAndUndoReachAppStoreConnect)
 {
     ListingEditorStore store;
     store.setApp(SavedApp{100000001, "Pulse Fitness Tracker"});
-    store.setRequests(m_root->requests());
+    store.setRequests(&m_root->requests());
     QStringList keys;
     for (const BulkEdit::Field &field : BulkEdit::fields())
         keys.append(field.key);
@@ -688,7 +688,9 @@ TEST_F(ListingEditorScreen, TheSummaryCardShowsItsVerdictFailureAndActions)
     m_answers["lint_draft"] = R"({"score": 100, "findings": []})";
     await(store().checkHealth());
 
-    store().setEngine(m_engine.caller(), false);
+    // Over a state whose engine can't be reached.
+    const std::unique_ptr<AppState> offline = makeRoot(false);
+    store().setRequests(&offline->requests());
     m_view->render();
     EXPECT_FALSE(m_view->fixButton()->isEnabled()) << "no engine, no AI review";
     EXPECT_TRUE(m_view->checkAgainButton()->isEnabled());
@@ -1000,7 +1002,7 @@ QCoro::Task<JSONValue> heldCall(Completion<> gate, QString tool, EngineCaller pl
 TEST_F(ListingEditorScreen, TheSkeletonAndStepsFollowTheLoadSequenceAndTheAIReview)
 {
     Completion<> discovery;
-    store().setEngine([discovery, plain = m_engine.caller()](EngineCall call) {
+    m_root->gateway().setStandIn([discovery, plain = m_engine.caller()](EngineCall call) {
         return heldCall(discovery, QStringLiteral("list_localizations"), plain, std::move(call));
     });
     QWidget *skeleton = m_view->findChild<QWidget *>("checksSkeleton");
@@ -1044,7 +1046,7 @@ TEST_F(ListingEditorScreen, OverlappingLoadSequencesEndTheWaitWithTheNewest)
 {
     auto gates = std::make_shared<std::vector<Completion<>>>(2);
     auto calls = std::make_shared<int>(0);
-    store().setEngine([gates, calls, plain = m_engine.caller()](EngineCall call) {
+    m_root->gateway().setStandIn([gates, calls, plain = m_engine.caller()](EngineCall call) {
         Completion<> gate;
         if (call.tool == QStringLiteral("list_localizations") && *calls < int(gates->size()))
             gate = gates->at((*calls)++);
@@ -1092,7 +1094,7 @@ TEST_F(ListingEditorScreen, LeavingThePageEndsItsLoadSequenceUnlessTheLanguagesA
         auto gate = std::make_shared<Completion<>>();
         auto asked = std::make_shared<bool>(false);
         ListingEditorStore &kept = ListingEditorStore::of(*m_root); // outlives the page
-        kept.setEngine([gate, asked, plain = m_engine.caller()](EngineCall call) {
+        m_root->gateway().setStandIn([gate, asked, plain = m_engine.caller()](EngineCall call) {
             Completion<> held;
             if (call.tool == QStringLiteral("list_localizations")) {
                 *asked = true;

@@ -1,5 +1,6 @@
 // The listing editor's store over a recording engine: the draft, loading languages, and the
 // change batch from proposal through review, apply, retry and undo.
+#include "AppState/StateTestSupport.h"
 #include "Engine/EngineError.h"
 #include "EngineAPI/RecordingEngine.h"
 #include "Listing/ListingEditorStore.h"
@@ -26,12 +27,13 @@ const char *pendingBatch = R"({"batch": {"id": "b1", "status": "pending", "summa
 const char *myListing = R"({"languages": ["de-DE", "en-US"],
     "app_infos": [{"state": "PREPARE_FOR_SUBMISSION", "fields": {"name": {"value": "Pulse"}, "subtitle": {"value": "Old"}}}]})";
 
-class ListingEditorStoreTest : public ::testing::Test {
+// The store bound to a state whose engine is the recording one.
+class ListingEditorStoreTest : public StateTest {
 protected:
     ListingEditorStoreTest()
     {
         m_store.setApp(SavedApp{appID, QStringLiteral("Pulse")});
-        m_store.setEngine(m_engine.caller());
+        m_store.setRequests(&m_root->requests());
         // Every field is a column of the page's grid.
         QStringList keys;
         for (const BulkEdit::Field &field : BulkEdit::fields())
@@ -68,6 +70,7 @@ protected:
     static QCoro::Task<> loading(Completion<> done) { co_await done; }
 
     RecordingEngine m_engine;
+    std::unique_ptr<AppState> m_root = makeStandInRoot(m_engine.caller());
     std::map<QString, QString> m_answers;
     std::set<QString> m_failing;
     ListingEditorStore m_store;
@@ -329,8 +332,12 @@ TEST_F(ListingEditorStoreTest, CancellingNamesTheRunningStepOnly)
 
 namespace {
 
+// Stores over states whose engine is a test's own.
+class ListingEditorStoreSteps : public StateTest {};
+class ListingEditorStoreLoads : public StateTest {};
+
 // A step that the engine holds until the test answers it, reporting progress meanwhile.
-TEST(ListingEditorStoreSteps, ProgressAndCancelNameTheRunningStep)
+TEST_F(ListingEditorStoreSteps, ProgressAndCancelNameTheRunningStep)
 {
     std::vector<std::pair<QString, JSONValue>> sent;
     Completion<JSONValue> answerApply;
@@ -343,9 +350,10 @@ TEST(ListingEditorStoreSteps, ProgressAndCancelNameTheRunningStep)
         }
         co_return json(call.tool == QStringLiteral("propose_bulk_listing_change") ? pendingBatch : "{}");
     };
+    const std::unique_ptr<AppState> root = makeStandInRoot(engine);
     ListingEditorStore store;
     store.setApp(SavedApp{appID, QStringLiteral("Pulse")});
-    store.setEngine(engine);
+    store.setRequests(&root->requests());
     await(store.propose(""));
     store.setReason("Spring");
 
@@ -378,7 +386,7 @@ TEST(ListingEditorStoreSteps, ProgressAndCancelNameTheRunningStep)
 
 // One step at a time: a retry, undo, discard or new proposal pressed while a step runs sends
 // nothing, and the step's late progress after its answer changes nothing.
-TEST(ListingEditorStoreSteps, AStepRunsAloneAndItsLateProgressIsDropped)
+TEST_F(ListingEditorStoreSteps, AStepRunsAloneAndItsLateProgressIsDropped)
 {
     QStringList sent;
     Completion<JSONValue> answerApply;
@@ -392,9 +400,10 @@ TEST(ListingEditorStoreSteps, AStepRunsAloneAndItsLateProgressIsDropped)
         }
         co_return json(call.tool == QStringLiteral("propose_bulk_listing_change") ? pendingBatch : "{}");
     };
+    const std::unique_ptr<AppState> root = makeStandInRoot(engine);
     ListingEditorStore store;
     store.setApp(SavedApp{appID, QStringLiteral("Pulse")});
-    store.setEngine(engine);
+    store.setRequests(&root->requests());
     await(store.propose(""));
     store.setReason("Spring");
     store.apply();
@@ -447,12 +456,13 @@ struct HeldListings {
     }
 };
 
-TEST(ListingEditorStoreLoads, LanguagesLoadSideBySideAndARefreshOutlivesAPick)
+TEST_F(ListingEditorStoreLoads, LanguagesLoadSideBySideAndARefreshOutlivesAPick)
 {
     HeldListings engine;
+    const std::unique_ptr<AppState> root = makeStandInRoot(engine.caller());
     ListingEditorStore store;
     store.setApp(SavedApp{appID, QStringLiteral("Pulse")});
-    store.setEngine(engine.caller());
+    store.setRequests(&root->requests());
     store.setLocales({"en-US", "de-DE"});
 
     Completion<> english = store.loadLocale("en-US");
@@ -493,12 +503,13 @@ TEST(ListingEditorStoreLoads, LanguagesLoadSideBySideAndARefreshOutlivesAPick)
 }
 
 // Moving to another app drops the loads for the one before unheard, and nothing waits on them.
-TEST(ListingEditorStoreLoads, MovingToAnotherAppDropsItsLoads)
+TEST_F(ListingEditorStoreLoads, MovingToAnotherAppDropsItsLoads)
 {
     HeldListings engine;
+    const std::unique_ptr<AppState> root = makeStandInRoot(engine.caller());
     ListingEditorStore store;
     store.setApp(SavedApp{appID, QStringLiteral("Pulse")});
-    store.setEngine(engine.caller());
+    store.setRequests(&root->requests());
     Completion<> english = store.loadLocale("en-US");
     EXPECT_TRUE(store.isLoading("en-US"));
 

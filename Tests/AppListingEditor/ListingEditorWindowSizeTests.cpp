@@ -40,7 +40,7 @@ protected:
     {
         installLightLook();
         ErrorToastCenter::shared().dismiss();
-        m_root = makeRoot(false);
+        m_root = makeStandInRoot(m_engine.caller());
         m_engine.answer([](const QString &tool, const JSONValue::Object &) {
             if (tool == "get_my_listing")
                 return json(listing);
@@ -50,7 +50,6 @@ protected:
         });
         ListingEditorStore &store = ListingEditorStore::of(*m_root);
         store.setApp(SavedApp{42, "Pulse Fitness"});
-        store.setEngine(m_engine.caller());
         KeywordsTab::write(*m_root->defaults(), KeywordsTab::Bulk);
     }
     void TearDown() override

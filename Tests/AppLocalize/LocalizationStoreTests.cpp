@@ -1,5 +1,7 @@
 #include "LocalizeFixture.h"
 
+#include "AppState/StateTestSupport.h"
+
 #include "Engine/EngineError.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,8 @@ QByteArray drafts(const char *status = "draft", const char *subtitle = "Bildbear
 const QByteArray change = R"({"id":"c1","kind":"listing","status":"pending","app_id":"7","locale":"de-DE",
   "rows":[],"warnings":[],"next_step":"Review and apply."})";
 
-class LocalizationStoreTest : public testing::Test {
+// The store over a state whose engine is the held calls.
+class LocalizationStoreTest : public StateTest {
 protected:
     LocalizationStoreTest()
     {
@@ -48,8 +51,9 @@ protected:
     }
 
     HeldCalls engine;
+    std::unique_ptr<AppState> m_root = makeStandInRoot(engine.caller());
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    LocalizationStore store{engine.caller()};
+    LocalizationStore store{m_root.get()};
     std::vector<std::pair<QString, ToastKind>> toasts;
 };
 
@@ -132,7 +136,7 @@ TEST_F(LocalizationStoreTest, aSecondApprovalStatusChangeOrGlossarySaveWhileOneR
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tool);
-        LocalizationStore fresh{engine.caller()};
+        LocalizationStore fresh{m_root.get()};
         fresh.setToast([this](const QString &text, ToastKind kind) { toasts.push_back({text, kind}); });
         fresh.load(7);
         settle();
@@ -305,7 +309,7 @@ TEST_F(LocalizationStoreTest, stopLetsTheLanguageInFlightShowAndASecondRunSendsN
 // A store that goes mid-run asks the engine to stop the language in flight and reads nothing after it.
 TEST_F(LocalizationStoreTest, aStoreGoneMidRunStopsTheLanguageAndReadsNoMore)
 {
-    auto gone = std::make_unique<LocalizationStore>(engine.caller());
+    auto gone = std::make_unique<LocalizationStore>(m_root.get());
     gone->start(7, QStringList{"de-DE", "fr-FR"});
     settle();
     ASSERT_EQ(engine.open("localize_metadata").size(), 1u);
@@ -399,7 +403,7 @@ TEST_F(LocalizationStoreTest, aFieldsSavesGoOneAtATimeAndTheNewestTextIsWrittenL
 // A text still waiting for its field's earlier write when the screen goes is written all the same.
 TEST_F(LocalizationStoreTest, aWaitingTextIsWrittenWhenTheStoreGoes)
 {
-    auto gone = std::make_unique<LocalizationStore>(engine.caller());
+    auto gone = std::make_unique<LocalizationStore>(m_root.get());
     gone->setClock(clock);
     gone->load(7);
     settle();
@@ -493,7 +497,8 @@ TEST_F(LocalizationStoreTest, approveCountsTheChangesThatDecode)
     for (const ApproveCase &c : cases) {
         SCOPED_TRACE(c.name);
         HeldCalls held;
-        LocalizationStore fresh{held.caller()};
+        held.plugInto(*m_root);
+        LocalizationStore fresh{m_root.get()};
         std::vector<std::pair<QString, ToastKind>> shown;
         fresh.setToast([&](const QString &text, ToastKind kind) { shown.push_back({text, kind}); });
         Async::detach(fresh.approve(7, {"de-DE", "fr-FR"}));

@@ -44,6 +44,9 @@ public:
         QObject *context = m_context.get();
         return [calls, context](EngineCall call) { return wait(calls, context, std::move(call)); };
     }
+    // Answers `state`'s engine calls from now on, in the engine's place on its gateway.
+    template <typename State>
+    void plugInto(State &state) const { state.gateway().setStandIn(caller()); }
     std::vector<Call> &calls() const { return *m_calls; }
     // The calls not yet answered, of one tool.
     std::vector<std::size_t> open(const QString &tool) const

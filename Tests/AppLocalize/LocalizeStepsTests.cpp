@@ -78,8 +78,9 @@ protected:
     {
         installLightLook();
         storeApps({42});
-        m_root = makeRoot(false);
+        m_root = makeStandInRoot(engine.caller());
         m_root->setSelectedAppID(42);
+        store.setState(m_root.get());
         store.setClock(clock);
         store.setToast([](const QString &, ToastKind) {});
         window.resize(1100, 820);
@@ -140,7 +141,7 @@ protected:
 
     HeldCalls engine;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    LocalizationStore store{engine.caller()};
+    LocalizationStore store;
     std::unique_ptr<AppState> m_root;
     QWidget window;
     std::unique_ptr<LocalizeStepModal> modal;

@@ -91,7 +91,8 @@ TEST_F(LocalizeViewTest, exportNamesComeFromTheAppsLettersAndDigits)
 TEST_F(LocalizeViewTest, exportWritesTheDraftAndStagedRowsOnly)
 {
     AppState &state = withApp();
-    LocalizationStore store(engine.caller());
+    engine.plugInto(state);
+    LocalizationStore store(&state);
     LocalizeView view(state, &store);
     view.resize(1100, 760);
     view.show();
@@ -134,7 +135,8 @@ TEST_F(LocalizeViewTest, exportWritesTheDraftAndStagedRowsOnly)
 TEST_F(LocalizeViewTest, theHomeTilesFollowTheStore)
 {
     AppState &state = withApp();
-    LocalizationStore store(engine.caller());
+    engine.plugInto(state);
+    LocalizationStore store(&state);
     LocalizeView view(state, &store);
     view.resize(1100, 900);
     view.show();
@@ -156,7 +158,8 @@ TEST_F(LocalizeViewTest, theHomeTilesFollowTheStore)
 TEST_F(LocalizeViewTest, theStepModalMovesBetweenStepsAndClosesWithEscape)
 {
     AppState &state = withApp();
-    LocalizationStore store(engine.caller());
+    engine.plugInto(state);
+    LocalizationStore store(&state);
     QWidget window;
     LocalizeView *view = showLoaded(state, store, window);
 
@@ -192,7 +195,8 @@ TEST_F(LocalizeViewTest, theStepModalMovesBetweenStepsAndClosesWithEscape)
 TEST_F(LocalizeViewTest, theStepPillsAreReadAsStepNumberAndTitleAndTheOpenOneIsSelected)
 {
     AppState &state = withApp();
-    LocalizationStore store(engine.caller());
+    engine.plugInto(state);
+    LocalizationStore store(&state);
     QWidget window;
     LocalizeView *view = showLoaded(state, store, window);
     view->setSection(LocalizeSection::Translate);
@@ -229,7 +233,8 @@ TEST_F(LocalizeViewTest, theStepPillsAreReadAsStepNumberAndTitleAndTheOpenOneIsS
 TEST_F(LocalizeViewTest, theHomeShowsLoadingPlaceholdersUntilTheFirstLanguagesArrive)
 {
     AppState &state = withApp();
-    LocalizationStore store(engine.caller());
+    engine.plugInto(state);
+    LocalizationStore store(&state);
     LocalizeView view(state, &store);
     view.resize(1100, 760);
     view.show();
@@ -278,7 +283,8 @@ TEST_F(LocalizeViewTest, openingTheScreenPutsTheLastPicksFirstOnceTheLoadEnds)
 {
     AppState &state = withApp();
     state.defaults()->set("localize.shortlist.42", JSONValue(QStringLiteral("ja")));
-    LocalizationStore store(engine.caller());
+    engine.plugInto(state);
+    LocalizationStore store(&state);
     LocalizeView view(state, &store);
     view.show();
     settle();
@@ -291,9 +297,9 @@ TEST_F(LocalizeViewTest, openingTheScreenPutsTheLastPicksFirstOnceTheLoadEnds)
 TEST_F(LocalizeViewTest, aDiscardedChangeReloadsTheDraftsThenTheStagedList)
 {
     AppState &state = withApp();
-    LocalizationStore store(engine.caller());
+    engine.plugInto(state);
+    LocalizationStore store(&state);
     LocalizeView view(state, &store);
-    view.changes().setEngine(engine.caller());
     view.show();
     settle();
     engine.answerAll("list_localizations", matrix);
@@ -338,7 +344,8 @@ TEST_F(LocalizeViewTest, aDiscardedChangeReloadsTheDraftsThenTheStagedList)
 TEST_F(LocalizeViewTest, theTourOpensTheStepItShows)
 {
     AppState &state = withApp();
-    LocalizationStore store(engine.caller());
+    engine.plugInto(state);
+    LocalizationStore store(&state);
     QWidget window;
     window.resize(1100, 760);
     auto *view = new LocalizeView(state, &store, &window);
@@ -439,7 +446,8 @@ TEST_F(LocalizeViewTest, inTheTourTheStepTakesThePlaceOfTheHome)
     });
     m_root->setSelectedAppID(42);
     m_root->navigation().setTourSection(QString("translate"));
-    LocalizationStore store(engine.caller());
+    engine.plugInto(*m_root);
+    LocalizationStore store(m_root.get());
     QWidget window;
     LocalizeView *view = showLoaded(*m_root, store, window);
     ASSERT_EQ(view->section(), LocalizeSection::Translate) << "taken from the tour when shown";

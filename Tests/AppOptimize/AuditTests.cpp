@@ -155,7 +155,7 @@ TEST_F(Audit, TheCheckLooksAtExactlyWhatStagingSends)
     auto clock = std::make_shared<ManualClock>();
     HeldEngine engine;
     PortfolioAuditStore store(root.get(), pulse, std::nullopt, clock);
-    store.setEngine(engine.caller());
+    plug(*root, engine);
     store.runAudit();
     answerRun(engine, 0);
     ASSERT_TRUE(waitUntil([&] { return store.kept().ran; }));
@@ -203,7 +203,7 @@ TEST_F(Audit, TwoAcceptedSuggestionsForTheAppNameAreNotStaged)
     auto clock = std::make_shared<ManualClock>();
     HeldEngine engine;
     PortfolioAuditStore store(root.get(), pulse, std::nullopt, clock);
-    store.setEngine(engine.caller());
+    plug(*root, engine);
     store.runAudit();
     answerRun(engine, 0, R"({"targeting_context": {"fields": {"title": "Pulse"}}, "recommendations": [
         {"finding": {}, "candidates": [{"field": "title", "text": "Pulse Run"}]},
@@ -229,7 +229,7 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
     {
         auto root = quietRoot();
         PortfolioAuditStore store(root.get(), pulse, std::nullopt, clock);
-        store.setEngine(engine.caller());
+        plug(*root, engine);
         key = store.draftKey();
         EXPECT_EQ(key, "portfolioAuditDraft.100000001.US.en-US");
         store.runAudit();
@@ -241,7 +241,7 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
     {
         auto root = quietRoot();
         PortfolioAuditStore store(root.get(), pulse, std::nullopt, clock);
-        store.setEngine(engine.caller());
+        plug(*root, engine);
         store.appear();
         ASSERT_TRUE(store.kept().ran);
         ASSERT_EQ(store.kept().suggestions.size(), 3);
@@ -302,7 +302,7 @@ TEST_F(Audit, DecisionsSurviveARelaunchButAnAppliedDraftIsNotStoredAgain)
         // Relaunched: the next staging carries only what is not live yet.
         auto root = quietRoot();
         PortfolioAuditStore store(root.get(), pulse, std::nullopt, clock);
-        store.setEngine(engine.caller());
+        plug(*root, engine);
         store.appear();
         EXPECT_EQ(store.kept().suggestions.size(), 2) << "the applied subtitle is not restored";
         store.setDecision("keywords", Decision::Accepted);
@@ -326,7 +326,7 @@ TEST_F(Audit, AFailedResearchAfterACheckKeepsTheHealthAndSaysWhy)
     auto root = quietRoot();
     HeldEngine engine;
     PortfolioAuditStore store(root.get(), pulse, std::nullopt, std::make_shared<ManualClock>());
-    store.setEngine(engine.caller());
+    plug(*root, engine);
     store.runAudit();
     ASSERT_TRUE(callsReach(engine, 1));
     engine.answer(0, cleanLint);
@@ -358,13 +358,12 @@ TEST_F(Audit, APanelBuiltAnewAfterOneLeftMidAuditIsNotStuckLoading)
     HeldEngine engine;
     {
         PortfolioAuditStore gone(root.get(), pulse, std::nullopt, std::make_shared<ManualClock>());
-        gone.setEngine(engine.caller());
+        plug(*root, engine);
         gone.runAudit();
         ASSERT_TRUE(callsReach(engine, 1));
         EXPECT_TRUE(gone.loading());
     }
     PortfolioAuditStore store(root.get(), pulse, std::nullopt, std::make_shared<ManualClock>());
-    store.setEngine(engine.caller());
     EXPECT_FALSE(store.loading());
     store.runAudit();
     ASSERT_TRUE(callsReach(engine, 2));

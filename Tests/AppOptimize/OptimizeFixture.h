@@ -7,6 +7,8 @@
 
 #include "Optimize/PortfolioAuditStore.h"
 #include "State/AppState.h"
+#include "EngineAPI/StoreDataAPI.h"
+#include "EngineAPI/TrackingAPI.h"
 
 namespace Orvane::Testing {
 
@@ -48,8 +50,8 @@ inline JSONValue changeAnswer(const QString &id, const QString &status = "pendin
 
 class OptimizeTest : public StateTest {
 protected:
-    // A state without an engine whose comparison set is empty; the stores under test get their
-    // own held engine.
+    // A state without an engine whose comparison set is empty; the stores under test then get
+    // a held engine through plug().
     std::unique_ptr<AppState> quietRoot()
     {
         return makeRoot(false, std::nullopt, [](const QString &, const JSONValue::Object &) {
@@ -57,10 +59,28 @@ protected:
         });
     }
 
+    // `root`'s engine from now on: the stores' calls go to `engine`, while the state's own reads
+    // of the comparison set are answered empty at once, as the quiet state answers them.
+    static void plug(AppState &root, EngineCaller engine)
+    {
+        root.gateway().setStandIn([engine](EngineCall call) { return quietOr(engine, std::move(call)); });
+    }
+    static void plug(AppState &root, const HeldEngine &engine) { plug(root, engine.caller()); }
+
     // Waits until the held engine has `count` calls.
     bool callsReach(HeldEngine &engine, std::size_t count)
     {
         return waitUntil([&] { return engine.calls().size() >= count; }, 10000);
+    }
+
+private:
+    static QCoro::Task<JSONValue> quietOr(EngineCaller held, EngineCall call)
+    {
+        if (call.tool == TrackingAPI::WatchListRequest::tool || call.tool == StoreDataAPI::AppDetailsRequest::tool
+            || call.tool == StoreDataAPI::SimilarAppsRequest::tool || call.tool == StoreDataAPI::CompareAppsRequest::tool)
+            co_return JSONValue(JSONValue::Object{});
+        QCoro::Task<JSONValue> answering = held(std::move(call));
+        co_return co_await answering;
     }
 };
 

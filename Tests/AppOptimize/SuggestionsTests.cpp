@@ -22,7 +22,7 @@ TEST_F(Suggestions, ARunKeepsItsStorefrontWhenTheUserSwitchesMidResearch)
     auto root = quietRoot();
     HeldEngine engine;
     SuggestionsStore store(root.get(), pulse);
-    store.setEngine(engine.caller());
+    plug(*root, engine);
     store.autoStart();
     ASSERT_TRUE(callsReach(engine, 1));
     EXPECT_EQ(engine.arguments(0), json(R"({"app_id": "100000001", "country": "US", "locale": "en-US", "competitor_ids": []})"));
@@ -59,7 +59,7 @@ TEST_F(Suggestions, OnlyTheNewestRunDecidesWhetherResearchIsStillLoading)
     QStringList progress;
     // The engine reports progress before it answers.
     EngineCaller held = engine.caller();
-    store.setEngine([held](EngineCall call) {
+    plug(*root, [held](EngineCall call) {
         if (call.progress)
             call.progress(1, 5, "Reading competitor listings (1 of 3)…");
         return held(std::move(call));
@@ -101,13 +101,12 @@ TEST_F(Suggestions, APanelBuiltAnewAfterOneLeftMidRunResearchesAgain)
     HeldEngine engine;
     {
         SuggestionsStore gone(root.get(), pulse);
-        gone.setEngine(engine.caller());
+        plug(*root, engine);
         gone.autoStart();
         ASSERT_TRUE(callsReach(engine, 1));
         EXPECT_TRUE(gone.loading());
     }
     SuggestionsStore store(root.get(), pulse);
-    store.setEngine(engine.caller());
     EXPECT_FALSE(store.loading());
     store.autoStart();
     ASSERT_TRUE(callsReach(engine, 2));
@@ -147,7 +146,7 @@ TEST_F(Targeting, AProposalUnderReviewIsDiscardedWhenAnotherCandidateIsOpened)
     auto root = quietRoot();
     HeldEngine engine;
     TargetingStore store(root.get(), pulse.id, "scope-1", rows(), context());
-    store.setEngine(engine.caller());
+    plug(*root, engine);
     const JSONValue title = rows()[2]["candidates"][0];
     store.review(title);
     EXPECT_EQ(store.selectedField(), "title");
@@ -195,7 +194,7 @@ TEST_F(Targeting, OnlyErrorsOnTheReviewedFieldOrTheKeywordsBlockStaging)
         auto root = quietRoot();
         HeldEngine engine;
         TargetingStore store(root.get(), pulse.id, QString("scope-") + c.name, rows(), context());
-        store.setEngine(engine.caller());
+        plug(*root, engine);
         store.review(rows()[0]["candidates"][0]);
         Async::detach(store.stage());
         ASSERT_TRUE(callsReach(engine, 1)) << c.name;

@@ -192,7 +192,8 @@ TEST_F(Explorer, LoadedSampleShowsFiguresFiltersAndTheSelectedReview)
 {
     AppState &app = state();
     HeldEngine engine;
-    ReviewsStore store(app, engine.caller());
+    plug(app, engine);
+    ReviewsStore store(app);
     store.setAppID(42);
     store.start();
     ASSERT_EQ(engine.calls().size(), 1u);
@@ -273,7 +274,8 @@ TEST_F(Explorer, ReplyDraftsAreKeptPerAppStorefrontAndReview)
 {
     AppState &app = state();
     HeldEngine engine;
-    ReviewsStore store(app, engine.caller());
+    plug(app, engine);
+    ReviewsStore store(app);
     store.setAppID(42);
     store.start();
     engine.answer(0, reviewsAnswer(sampleReviews()));

@@ -2,7 +2,10 @@
 
 #include "AI/ReviewAIProvider.h"
 #include "AppState/StateTestSupport.h"
+#include "Engine/EngineError.h"
 #include "EngineAPI/ReviewsAPI.h"
+#include "EngineAPI/StoreDataAPI.h"
+#include "EngineAPI/TrackingAPI.h"
 #include "Kit/AppearancePreference.h"
 #include "Kit/Theme.h"
 #include "Reviews/ReviewAIModel.h"
@@ -127,7 +130,7 @@ protected:
     ReviewsTest() { installLightLook(); }
     ~ReviewsTest() override { Theme::shared().setPreference(AppearancePreference::Light); }
 
-    // The root with app 42 saved and selected, engine off: the stores get a held engine.
+    // The root with app 42 saved and selected, engine off until a test plugs in a held one.
     AppState &state(bool withApp = true)
     {
         if (withApp) {
@@ -137,6 +140,21 @@ protected:
         }
         m_root = makeRoot(false);
         return *m_root;
+    }
+
+    // `app`'s engine from now on: the page's reviews go to `engine`, while the state's own reads
+    // (the watch list, the apps' rows) fail at once, as they do without an engine.
+    static void plug(AppState &app, const HeldEngine &engine)
+    {
+        app.gateway().setStandIn([held = engine.caller()](EngineCall call) { return reviewsOnly(held, std::move(call)); });
+    }
+    static QCoro::Task<JSONValue> reviewsOnly(EngineCaller held, EngineCall call)
+    {
+        if (call.tool == TrackingAPI::WatchListRequest::tool || call.tool == StoreDataAPI::AppDetailsRequest::tool
+            || call.tool == StoreDataAPI::CompareAppsRequest::tool)
+            throw EngineError::processExited(QStringLiteral("Engine unavailable"));
+        QCoro::Task<JSONValue> answering = held(std::move(call));
+        co_return co_await answering;
     }
 
     // The state's analysis model, with no AI connection whatever the machine has set up.

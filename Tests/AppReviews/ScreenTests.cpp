@@ -27,7 +27,8 @@ TEST_F(Screen, EveryStateOfThePage)
     {
         AppState &none = state(false);
         HeldEngine engine;
-        ReviewsView view(none, engine.caller(), march15);
+        plug(none, engine);
+        ReviewsView view(none, march15);
         view.render();
         EXPECT_EQ(view.shown(), ReviewsStore::Content::PickApp);
         EXPECT_EQ(view.emptyState()->content().title, "Pick an app");
@@ -38,7 +39,8 @@ TEST_F(Screen, EveryStateOfThePage)
     AppState &app = state();
     withoutAI(app);
     HeldEngine engine;
-    ReviewsView view(app, engine.caller(), march15);
+    plug(app, engine);
+    ReviewsView view(app, march15);
     view.store()->setAppID(42);
     view.store()->start();
     ASSERT_EQ(engine.calls().size(), 1u);
@@ -113,7 +115,8 @@ TEST_F(Screen, RequestsSwitchTheAppAndStorefrontsKeepTheirSamples)
 {
     AppState &app = state();
     HeldEngine engine;
-    ReviewsStore store(app, engine.caller());
+    plug(app, engine);
+    ReviewsStore store(app);
     store.setAppID(42);
     store.start();
     engine.answer(0, reviewsAnswer(sampleReviews()));
@@ -165,7 +168,8 @@ TEST_F(Screen, AnalyzeWithAIRunsOnlyWithoutACurrentAnalysis)
     AppState &app = state();
     withoutAI(app);
     HeldEngine engine;
-    ReviewsStore store(app, engine.caller());
+    plug(app, engine);
+    ReviewsStore store(app);
     store.setAppID(42);
     store.start();
     engine.answer(0, reviewsAnswer(sampleReviews()));

@@ -10,6 +10,7 @@
 #include "EngineAPI/TrackingAPI.h"
 #include "Engine/EngineError.h"
 #include "StateTestSupport.h"
+#include "Support/HeldEngine.h"
 
 #include <QSignalSpy>
 
@@ -264,6 +265,47 @@ TEST_F(EngineRequestsTest, ASenderSendsTheRequestWithTheArgumentsGivenAndDefault
 // Whoever changes the watch list through the owner, it says so when the change has ended:
 // every change as a change of the list, one of its apps as a change of the competitors too.
 // A change the engine refused still says so, since the list is read again either way.
+// A stand-in in the engine's place takes a state's calls as they were sent, counted as the
+// engine's by the state that called: it answers when it likes, fails, or sees the call's
+// cancellation. A state made with one is no tour, and its apps' states share it.
+TEST_F(EngineRequestsTest, AStandInTakesTheStatesCallsCountedAsTheEngines)
+{
+    HeldEngine engine;
+    const std::unique_ptr<AppState> root = makeStandInRoot(engine.caller());
+    AppState *app = root->appContext();
+    ASSERT_NE(app, nullptr);
+    EXPECT_FALSE(root->isDemo());
+    EXPECT_TRUE(app->requests().hasEngine());
+    const std::size_t before = engine.calls().size();
+    const std::int64_t counted = app->gateway().engineCalls();
+    const std::int64_t rootCounted = root->gateway().engineCalls();
+
+    CancellationToken stop;
+    QCoro::Task<JSONValue> answered = app->requests().sender().callTool("first", {{"app_id", "1"}});
+    QCoro::Task<JSONValue> failed = app->requests().sender().callTool("second", {});
+    QCoro::Task<JSONValue> cancelled = app->requests().sender().callTool("third", {}, stop);
+    ASSERT_EQ(engine.calls().size(), before + 3);
+    EXPECT_EQ(app->gateway().engineCalls(), counted + 3);
+    EXPECT_EQ(root->gateway().engineCalls(), rootCounted) << "counted by the state that called";
+    EXPECT_EQ(engine.calls()[before].tool, "first");
+    EXPECT_EQ(engine.arguments(before), json(R"({"app_id": "1"})"));
+
+    engine.answer(before, R"({"ok": true})");
+    EXPECT_EQ(await(std::move(answered)), json(R"({"ok": true})"));
+    engine.fail(before + 1, EngineError::protocolError("lost"));
+    EXPECT_THROW(await(std::move(failed)), EngineError);
+    EXPECT_FALSE(engine.cancelled(before + 2));
+    stop.cancel();
+    EXPECT_TRUE(engine.cancelled(before + 2));
+    EXPECT_THROW(await(std::move(cancelled)), CancellationError);
+
+    // A call cancelled before it goes reaches nobody.
+    CancellationToken early;
+    early.cancel();
+    EXPECT_THROW(await(app->requests().sender().callTool("fourth", {}, early)), CancellationError);
+    EXPECT_EQ(engine.calls().size(), before + 3);
+}
+
 TEST_F(EngineRequestsTest, TheOwnerSaysWhatOfTheWatchListChanged)
 {
     const auto root = makeApp();

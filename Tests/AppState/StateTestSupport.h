@@ -143,6 +143,15 @@ protected:
                                           chosen ? *chosen : host());
     }
 
+    // A state whose engine calls all go to `standIn` in place of an engine process, counted
+    // by its gateway as the engine's.
+    std::unique_ptr<AppState> makeStandInRoot(EngineGateway::StandIn standIn)
+    {
+        AppState::Host chosen = host();
+        chosen.engineStandIn = std::move(standIn);
+        return makeRoot(false, chosen);
+    }
+
     // Stores the list the way the state keeps it.
     void storeApps(std::initializer_list<std::int64_t> ids)
     {

@@ -59,7 +59,7 @@ class ScheduledTasksPage : public StateTest {
 protected:
     ScheduledTasksPage()
     {
-        m_root = makeRoot();
+        m_root = makeStandInRoot(m_engine.caller());
         m_center->authorised = true;
     }
 
@@ -83,7 +83,6 @@ protected:
     std::unique_ptr<ScheduledTasksStore> makeStore(BackgroundSync *background = nullptr)
     {
         auto store = std::make_unique<ScheduledTasksStore>(*m_root, platform(background));
-        store->setEngine(m_engine.caller());
         return store;
     }
 
@@ -119,8 +118,9 @@ protected:
         return store.pending()->change->id;
     }
 
-    std::unique_ptr<AppState> m_root;
+    // Made first, so it outlives the state whose engine it is.
     TaskEngine m_engine;
+    std::unique_ptr<AppState> m_root;
     std::shared_ptr<SetCenter> m_center = std::make_shared<SetCenter>();
     int m_settingsOpened = 0;
     int m_deliveries = 0;
@@ -339,7 +339,6 @@ TEST_F(ScheduledTasksPage, PollsByTheTimerDropALateAnswerAndTellAFailureThatCome
     ScheduledTasksStore::Platform timed = platform();
     timed.pollTimer = [ticks] { return std::make_unique<HandTimer>(ticks); };
     ScheduledTasksStore store(*m_root, timed);
-    store.setEngine(m_engine.caller());
     store.start();
     ASSERT_TRUE(waitUntil([&] { return store.loaded() && store.pending().has_value(); }));
 
@@ -385,7 +384,6 @@ TEST_F(ScheduledTasksPage, AFrozenPageShowsItsFixture)
          {"run", waiting},
          {"change", stagedChange("chg_1", "Habit Tracker")}});
     ScheduledTasksStore store(*m_root, platform(), fixture);
-    store.setEngine(m_engine.caller());
     store.start();
 
     EXPECT_TRUE(store.isSnapshot());
@@ -457,7 +455,6 @@ TEST_F(ScheduledTasksPage, KeyboardSteppingStaysWithinTheList)
     }
     // With nothing focused or selected, +1 goes to the second task.
     ScheduledTasksStore blank(*m_root, platform(), JSONValue::object({{"workflows", JSONValue(m_engine.workflows)}}));
-    blank.setEngine(m_engine.caller());
     blank.stepSelection(+1);
     EXPECT_EQ(blank.selected(), QString("weekly_report"));
     ASSERT_TRUE(waitUntil([&] { return blank.detail().has_value(); }));

@@ -87,7 +87,7 @@ protected:
     TasksScreen()
     {
         testApplication();
-        m_root = makeRoot();
+        m_root = makeStandInRoot(m_engine.caller());
         m_engine.workflows = {task("weekly_report", "Weekly ASO report", true, "succeeded"),
                               task("listing_improvement", "Listing improvement", false, "waiting_approval")};
         m_engine.runs["listing_improvement"] = {run("run_l2", "listing_improvement", "waiting_approval", "chg_1"),
@@ -107,7 +107,6 @@ protected:
         platform.deliverNotifications = []() -> QCoro::Task<> { co_return; };
         platform.now = [] { return QDateTime(QDate(2026, 12, 19), QTime(8, 0)); };
         auto *store = new ScheduledTasksStore(*m_root, platform);
-        store->setEngine(m_engine.caller());
         auto view = std::make_unique<ScheduledTasksView>(*m_root, store);
         view->resize(width, 800);
         return view;
@@ -121,8 +120,9 @@ protected:
         await(view.store().refresh());
     }
 
-    std::unique_ptr<AppState> m_root;
+    // Made first, so it outlives the state whose engine it is.
     TaskEngine m_engine;
+    std::unique_ptr<AppState> m_root;
 };
 
 TEST(TasksLayout, WidthPicksTheLayoutAndTheListColumn)
@@ -306,7 +306,6 @@ TEST_F(TasksScreen, BackgroundTasksWithoutAUserManagerSayWhatTheyNeed)
     platform.now = [] { return QDateTime(QDate(2026, 12, 19), QTime(8, 0)); };
     platform.background = &agent;
     auto *store = new ScheduledTasksStore(*m_root, platform);
-    store->setEngine(m_engine.caller());
     ErrorToastCenter::shared().dismiss();
     QWidget window;
     ToastHost *host = toastHost(&window);

@@ -20,6 +20,9 @@ public:
         QString tool;
         JSONValue::Object arguments;
         Completion<JSONValue> answer;
+        // The call's own; a cancelled call fails with CancellationError at once, as the
+        // engine client's do.
+        CancellationToken cancellation;
     };
 
     HeldEngine() = default;
@@ -39,22 +42,32 @@ public:
         }
     }
 
+    // What the state's gateway takes in the engine's place (`AppState::Host::engineStandIn`,
+    // `EngineGateway::setStandIn`), so the calls are counted there.
     EngineCaller caller() const
     {
         std::shared_ptr<std::vector<Call>> calls = m_calls;
         return [calls](EngineCall call) { return wait(calls, std::move(call)); };
     }
+    // Answers `state`'s engine calls from now on.
+    template <typename State>
+    void plugInto(State &state) const { state.gateway().setStandIn(caller()); }
     std::vector<Call> &calls() const { return *m_calls; }
     JSONValue arguments(std::size_t index) const { return JSONValue(calls().at(index).arguments); }
     void answer(std::size_t index, const char *json) { calls().at(index).answer.resolve(JSONValue::parse(QByteArray(json))); }
     void answer(std::size_t index, JSONValue value) { calls().at(index).answer.resolve(std::move(value)); }
     void fail(std::size_t index, EngineError error) { calls().at(index).answer.fail(std::move(error)); }
+    bool cancelled(std::size_t index) const { return calls().at(index).cancellation.isCancelled(); }
 
 private:
     static QCoro::Task<JSONValue> wait(std::shared_ptr<std::vector<Call>> calls, EngineCall call)
     {
         Completion<JSONValue> answer;
-        calls->push_back({call.tool, call.arguments, answer});
+        calls->push_back({call.tool, call.arguments, answer, call.cancellation});
+        const CancellationToken::Registration cancelled =
+            call.cancellation.onCancel(QCoreApplication::instance(), [answer]() mutable {
+                answer.fail(CancellationError());
+            });
         const JSONValue value = co_await answer;
         co_return value;
     }

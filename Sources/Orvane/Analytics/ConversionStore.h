@@ -42,7 +42,7 @@ public:
     static const QString moreInstancesText;
     static const QString checkedText;
 
-    ConversionStore(AppState &state, EngineCaller engine = {}, Now now = {}, QObject *parent = nullptr);
+    ConversionStore(AppState &state, Now now = {}, QObject *parent = nullptr);
 
     AppState *state() const { return m_state; }
 
@@ -108,7 +108,8 @@ private:
     Completion<> runSync(bool enabling);
 
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    // What the page sends ends with it; a change already sent goes on.
+    EngineRequests::Sender m_engine;
     Now m_now;
     ChangeNotifier m_notifier;
     DateRange m_range = DateRange::Month;

@@ -34,7 +34,7 @@ QList<HOption> codeOptions(const QString &all, const QStringList &codes)
 } // namespace
 
 ConversionView::ConversionView(AppState &state, ConversionStore *store, QWidget *parent)
-    : PageScroll(16, Backdrop::Own, parent), m_store(store ? store : new ConversionStore(state, {}, {}, this))
+    : PageScroll(16, Backdrop::Own, parent), m_store(store ? store : new ConversionStore(state, {}, this))
 {
     setObjectName(QStringLiteral("conversionView"));
     build();

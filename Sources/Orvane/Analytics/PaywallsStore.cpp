@@ -18,10 +18,10 @@ const QString dateFormat = QStringLiteral("yyyy-MM-dd");
 
 } // namespace
 
-PaywallsStore::PaywallsStore(AppState &state, EngineCaller engine, Now now, QObject *parent)
+PaywallsStore::PaywallsStore(AppState &state, Now now, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(std::move(engine)),
+      m_engine(state.requests()),
       m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); })),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -170,8 +170,7 @@ Completion<> PaywallsStore::load(bool refresh)
     if (!refresh)
         m_data.reset();
     const AnalyticsAPI::PaywallRequest asked = request(refresh);
-    EngineRequests::Door engine =
-        m_engine ? EngineRequests::Door::over(m_engine) : m_state->requests().door();
+    EngineRequests::SenderRef engine = m_engine;
     // A run, refresh or not, supersedes the one before it even under the same key: the newest
     // request wins over an older one that happens to answer last.
     auto unmapped = std::make_shared<bool>(false);
@@ -189,7 +188,7 @@ Completion<> PaywallsStore::load(bool refresh)
         });
 }
 
-QCoro::Task<PaywallAnalytics> PaywallsStore::ask(EngineRequests::Door engine, AnalyticsAPI::PaywallRequest request,
+QCoro::Task<PaywallAnalytics> PaywallsStore::ask(EngineRequests::SenderRef engine, AnalyticsAPI::PaywallRequest request,
                                                  CancellationToken token, std::shared_ptr<bool> unmapped)
 {
     try {

@@ -47,7 +47,7 @@ EmptyState *empty(Icon symbol, const QString &title, const QString &message, QWi
 } // namespace
 
 PaywallsView::PaywallsView(AppState &state, PaywallsStore *store, QWidget *parent)
-    : PageScroll(16, Backdrop::Own, parent), m_store(store ? store : new PaywallsStore(state, {}, {}, this))
+    : PageScroll(16, Backdrop::Own, parent), m_store(store ? store : new PaywallsStore(state, {}, this))
 {
     setObjectName(QStringLiteral("paywallsView"));
     build();

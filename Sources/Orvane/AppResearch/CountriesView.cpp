@@ -59,7 +59,7 @@ const QList<std::pair<QString, std::optional<Key>>> tableHeaders{
 } // namespace
 
 CountriesView::CountriesView(AppState &state, QWidget *parent)
-    : PageScroll(metrics().spacing.xl, Backdrop::Page, parent), m_store(new CountryComparisonStore(state, {}, this))
+    : PageScroll(metrics().spacing.xl, Backdrop::Page, parent), m_store(new CountryComparisonStore(state, this))
 {
     setObjectName(QStringLiteral("countriesView"));
     QVBoxLayout *layout = column();

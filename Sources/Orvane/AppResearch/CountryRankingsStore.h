@@ -51,7 +51,7 @@ public:
     static QString statusWord(const ResearchAPI::CountryRank &row);
     static bool listsBefore(const ResearchAPI::CountryRank &a, const ResearchAPI::CountryRank &b);
 
-    CountryRankingsStore(AppState &state, EngineCaller engine = {}, QObject *parent = nullptr);
+    CountryRankingsStore(AppState &state, QObject *parent = nullptr);
 
     std::optional<std::int64_t> appID() const { return m_memory->appID; }
     void setAppID(std::optional<std::int64_t> id);
@@ -79,7 +79,9 @@ signals:
 
 private:
     QPointer<AppState> m_state;
-    EngineRequests::Door m_engine;
+    // Research runs are never cancelled: kept with the tab's memory past the page, they go
+    // through the state's own sender.
+    EngineRequests::SenderRef m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };

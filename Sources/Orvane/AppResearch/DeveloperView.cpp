@@ -46,7 +46,7 @@ using namespace ViewParts;
 using namespace ResearchParts;
 
 DeveloperView::DeveloperView(AppState &state, QWidget *parent)
-    : PageScroll(metrics().spacing.xl, Backdrop::Page, parent), m_store(new DeveloperStore(state, {}, this))
+    : PageScroll(metrics().spacing.xl, Backdrop::Page, parent), m_store(new DeveloperStore(state, this))
 {
     setObjectName(QStringLiteral("developerView"));
     QVBoxLayout *layout = column();

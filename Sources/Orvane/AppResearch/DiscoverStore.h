@@ -56,8 +56,7 @@ public:
         Part charts;
     };
 
-    // `engine` stands in for the state's engine (tests); none means the state's.
-    DiscoverStore(AppState &state, Mode mode, EngineCaller engine = {}, QObject *parent = nullptr);
+    DiscoverStore(AppState &state, Mode mode, QObject *parent = nullptr);
 
     Mode mode() const { return m_mode; }
     QString storefront() const;
@@ -109,7 +108,9 @@ private:
 
     QPointer<AppState> m_state;
     Mode m_mode;
-    EngineRequests::Door m_engine;
+    // Research runs are never cancelled: kept with the tab's memory past the page, they go
+    // through the state's own sender.
+    EngineRequests::SenderRef m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };

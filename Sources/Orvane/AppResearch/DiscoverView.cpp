@@ -46,7 +46,7 @@ using namespace ResearchParts;
 
 DiscoverView::DiscoverView(AppState &state, bool charts, QWidget *parent)
     : PageScroll(metrics().spacing.xl, Backdrop::Page, parent),
-      m_store(new DiscoverStore(state, charts ? DiscoverStore::Mode::Charts : DiscoverStore::Mode::Search, {}, this))
+      m_store(new DiscoverStore(state, charts ? DiscoverStore::Mode::Charts : DiscoverStore::Mode::Search, this))
 {
     setObjectName(charts ? QStringLiteral("chartsView") : QStringLiteral("searchView"));
     QVBoxLayout *layout = column();

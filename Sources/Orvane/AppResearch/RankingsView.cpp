@@ -64,7 +64,7 @@ WorldMap::Marker RankingsView::marker(const ResearchAPI::CountryRank &row)
 }
 
 RankingsView::RankingsView(AppState &state, QWidget *parent)
-    : PageScroll(metrics().spacing.xl, Backdrop::Page, parent), m_store(new CountryRankingsStore(state, {}, this))
+    : PageScroll(metrics().spacing.xl, Backdrop::Page, parent), m_store(new CountryRankingsStore(state, this))
 {
     setObjectName(QStringLiteral("rankingsView"));
     QVBoxLayout *layout = column();

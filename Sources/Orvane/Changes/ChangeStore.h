@@ -52,7 +52,10 @@ public:
         bool operator==(const OutcomeToast &) const = default;
     };
 
-    explicit ChangeStore(ErrorToastCenter &toasts = ErrorToastCenter::shared(),
+    // Every call goes through `state`'s engine requests (so an engine restart waits for a
+    // write in flight), while the state lives and has an engine; without a state, actions
+    // report that the engine isn't running.
+    explicit ChangeStore(AppState *state, ErrorToastCenter &toasts = ErrorToastCenter::shared(),
                          QObject *parent = nullptr);
 
     const std::map<QString, StagedChange> &changes() const { return m_changes; }
@@ -63,12 +66,6 @@ public:
     // Ids whose status refresh `seed` has started.
     const QSet<QString> &loaded() const { return m_loaded; }
 
-    // Every call goes through the state's engine gateway (so an engine restart waits for a
-    // write in flight), while the state lives and has an engine. None until the owning screen
-    // sets it: then actions report that the engine isn't running.
-    void setGateway(AppState *state);
-    // Calls through `engine` instead (tests hold answers back with it).
-    void setEngine(EngineCaller engine);
     bool hasEngine() const;
 
     // Keeps a held copy (it may be fresher); the first seed of an id starts a status refresh.
@@ -103,7 +100,7 @@ signals:
     void editsCleared(const QString &id);
 
 private:
-    using Send = std::function<QCoro::Task<std::optional<StagedChange>>(EngineRequests::Door engine)>;
+    using Send = std::function<QCoro::Task<std::optional<StagedChange>>(EngineRequests::SenderRef engine)>;
 
     // A status read of one change; the one after a failed action keeps the change working.
     struct StatusRead {
@@ -133,7 +130,8 @@ private:
     void markChanged() { m_notifier.notify(); }
 
     QPointer<ErrorToastCenter> m_toasts;
-    EngineRequests::Door m_engine;
+    // Its reads end with it; an action already sent goes on, its answer dropped.
+    std::optional<EngineRequests::Sender> m_engine;
     std::function<bool()> m_available;
     std::map<QString, StagedChange> m_changes;
     QSet<QString> m_loaded;

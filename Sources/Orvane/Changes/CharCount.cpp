@@ -6,18 +6,6 @@
 
 namespace Orvane {
 
-namespace {
-
-QFont countFont()
-{
-    QFont font = Fonts::system(Theme::metrics().font.badge);
-    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    return font;
-}
-
-} // namespace
-
 CharCount::Content CharCount::content(const QString &field, const QString &text, std::int64_t max)
 {
     const std::int64_t n = BulkEdit::measure(field, text);
@@ -27,7 +15,10 @@ CharCount::Content CharCount::content(const QString &field, const QString &text,
     return {shown, n > max};
 }
 
-CharCount::CharCount(QWidget *parent) : ThemedLabel(QString(), countFont(), Theme::muted, parent) {}
+CharCount::CharCount(QWidget *parent)
+    : ThemedLabel(QString(), Fonts::monospace(Theme::metrics().font.badge), Theme::muted, parent)
+{
+}
 
 void CharCount::setCount(const QString &field, const QString &text, std::int64_t max)
 {

@@ -1,5 +1,5 @@
 #include "Changes/ListingHistoryHost.h"
-#include "Listing/ListingEditorTools.h"
+#include "Listing/ListingToolSheet.h"
 
 #include "Changes/ChangeCard.h"
 #include "Changes/ChangeStore.h"
@@ -22,8 +22,7 @@ ListingHistoryHost::ListingHistoryHost(AppState *state, std::int64_t appID,
     : QWidget(parent), m_state(state)
 {
     m_store = new ListingHistoryStore(state, appID, std::move(draftSink), this);
-    m_changes = new ChangeStore(toasts, this);
-    m_changes->setGateway(state);
+    m_changes = new ChangeStore(state, toasts, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new ListingHistoryView(m_store, toasts, this);
@@ -49,7 +48,6 @@ void ListingHistoryHost::showCard()
         m_view->setCard(nullptr, {});
         return;
     }
-    m_changes->setGateway(m_state);
     m_changes->seed(*wanted);
     m_card = new ChangeCard(*wanted, {}, m_state, m_changes, m_view);
     m_view->setCard(m_card, m_store->staged() && m_store->staged()->id == id ? m_store->restoreNotes() : QStringList());

@@ -39,15 +39,6 @@ QColor partColor(int part)
     return QColor::fromRgbF(float(hue.red), float(hue.green), float(hue.blue));
 }
 
-QFont mono(qreal size)
-{
-    QFont font = Fonts::system(size);
-    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"),
-                      QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    return font;
-}
-
 QFont digits(qreal size)
 {
     QFont font = Fonts::system(size);
@@ -181,7 +172,7 @@ MetadataBudgetCard::FieldRow MetadataBudgetCard::fieldRow(int part, QWidget *par
     QWidget *label = dotAndLabel(part, size, Theme::foreground, out.row);
     label->setFixedWidth(110);
     row->addWidget(label);
-    out.value = new ThemedLabel(QString(), part == 2 ? mono(size) : Fonts::system(size), Theme::foreground, out.row);
+    out.value = new ThemedLabel(QString(), part == 2 ? Fonts::monospace(size) : Fonts::system(size), Theme::foreground, out.row);
     out.value->setMaximumLines(1);
     out.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     out.value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -310,7 +301,7 @@ void MetadataBudgetCard::build()
     QVBoxLayout *editor = columnOf(m_editorBox, 4);
     m_editor = new HField(HFieldStyle{}, m_editorBox);
     m_editor->setPlaceholderText(QStringLiteral("photo,filter,preset,retro,film"));
-    m_editor->lineEdit()->setFont(mono(metrics.font.footnote));
+    m_editor->lineEdit()->setFont(Fonts::monospace(metrics.font.footnote));
     m_editor->setAccessibleName(QStringLiteral("Keyword field"));
     connect(m_editor, &HField::textChanged, this, [this](const QString &text) { m_store->edit(text); });
     editor->addWidget(m_editor);

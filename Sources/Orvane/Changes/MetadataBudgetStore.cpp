@@ -47,9 +47,10 @@ bool missingProposal(const std::exception_ptr &failure)
 MetadataBudgetStore::MetadataBudgetStore(AppState *state, std::int64_t appID,
                                          std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent), m_state(state), m_appID(appID), m_clock(std::move(clock)),
-      m_changes(ErrorToastCenter::shared(), this)
+      m_changes(state, ErrorToastCenter::shared(), this)
 {
-    m_changes.setGateway(state);
+    if (state)
+        m_engine.emplace(state->requests());
     if (state) {
         const auto reread = [this] {
             refresh();
@@ -177,7 +178,7 @@ void MetadataBudgetStore::begin()
         });
 }
 
-QCoro::Task<MetadataBudgetStore::FieldRead> MetadataBudgetStore::readField(EngineRequests::Door engine, std::int64_t appID,
+QCoro::Task<MetadataBudgetStore::FieldRead> MetadataBudgetStore::readField(EngineRequests::SenderRef engine, std::int64_t appID,
                                                                            CancellationToken token)
 {
     FieldRead read;
@@ -354,7 +355,7 @@ QCoro::Task<> MetadataBudgetStore::save()
     const Completion<> saved = m_saving.run(
         [engine = engine(), request](CancellationToken token) -> QCoro::Task<StagedChange> {
             QCoro::Task<StagedChange> proposing =
-                engine.call(ChangesAPI::proposeListingChange, request, token);
+                engine.write(ChangesAPI::proposeListingChange, request, token);
             co_return co_await proposing;
         },
         [this](StagedChange change) {
@@ -405,11 +406,9 @@ void MetadataBudgetStore::connectAccount()
     m_state->navigation().setRoute(Route::Integrations);
 }
 
-EngineRequests::Door MetadataBudgetStore::engine() const
+EngineRequests::SenderRef MetadataBudgetStore::engine() const
 {
-    if (m_engine)
-        return EngineRequests::Door::over(m_engine);
-    return m_state ? m_state->requests().door() : EngineRequests::Door();
+    return m_engine ? m_engine->ref() : EngineRequests::SenderRef();
 }
 
 } // namespace Orvane

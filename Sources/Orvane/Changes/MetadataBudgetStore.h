@@ -59,8 +59,6 @@ public:
 
     std::int64_t appID() const { return m_appID; }
     AppState *state() const { return m_state; }
-    // Calls through `engine` instead of the state's gateway (tests hold answers back with it).
-    void setEngine(EngineCaller engine) { m_engine = std::move(engine); }
     const QString &title() const { return m_title; }
     const std::optional<QString> &subtitle() const { return m_subtitle; }
     const QString &keywordField() const { return m_keywordField; }
@@ -125,7 +123,7 @@ private:
     void followChange();
     // Starts a load; its steps follow one another through the loaders' answers.
     void begin();
-    static QCoro::Task<FieldRead> readField(EngineRequests::Door engine, std::int64_t appID, CancellationToken token);
+    static QCoro::Task<FieldRead> readField(EngineRequests::SenderRef engine, std::int64_t appID, CancellationToken token);
     void applyField(FieldRead read);
     void analyse();
     void reveal(int step, std::array<double, 4> goal);
@@ -133,8 +131,9 @@ private:
     static QString describeSaveFailure(const std::exception_ptr &failure);
 
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
-    EngineRequests::Door engine() const;
+    // What the page sends ends with it; a change already sent goes on.
+    std::optional<EngineRequests::Sender> m_engine;
+    EngineRequests::SenderRef engine() const;
     std::int64_t m_appID;
     std::shared_ptr<Clock> m_clock;
     QString m_title;

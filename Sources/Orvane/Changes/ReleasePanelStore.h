@@ -39,8 +39,6 @@ public:
     std::optional<ScreenError> error() const;
     ChangeStore &changes() { return m_changes; }
     AppState *state() const { return m_state; }
-    // Calls through `engine` instead of the state's gateway (tests hold answers back with it).
-    void setEngine(EngineCaller engine) { m_engine = std::move(engine); }
 
     // The user's typing.
     void setNewVersion(QString text);
@@ -91,8 +89,9 @@ private:
     void watchProposal();
 
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
-    EngineRequests::Door engine() const;
+    // What the page sends ends with it; a change already sent goes on.
+    std::optional<EngineRequests::Sender> m_engine;
+    EngineRequests::SenderRef engine() const;
     ReleaseStatusModel m_model;
     bool m_hidden = false;
     ChangeStore m_changes;

@@ -20,7 +20,6 @@
 #include "Support/Completion.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTextDocument>
@@ -134,12 +133,7 @@ void ChatFailureCard::setFailure(const ChatFailure &failure, bool opensAISetting
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         toggle->setFont(textFont(TextRole::caption));
         toggle->setCursor(Qt::PointingHandCursor);
-        auto *detail = new ThemedLabel(*presentation.detail,
-                                       [] {
-                                           QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-                                           mono.setPixelSize(int(Theme::metrics().font.caption));
-                                           return mono;
-                                       }(),
+        auto *detail = new ThemedLabel(*presentation.detail, Fonts::monospace(Theme::metrics().font.caption),
                                        Theme::secondary, content);
         detail->setWordWrap(true);
         detail->setTextInteractionFlags(Qt::TextSelectableByMouse);

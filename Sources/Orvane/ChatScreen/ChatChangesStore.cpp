@@ -5,8 +5,8 @@
 
 namespace Orvane {
 
-ChatChangesStore::ChatChangesStore(AppState &state, EngineCaller engine, QObject *parent)
-    : QObject(parent), m_state(&state), m_engine(std::move(engine)), m_notifier(this, [this] { emit changed(); }),
+ChatChangesStore::ChatChangesStore(AppState &state, QObject *parent)
+    : QObject(parent), m_state(&state), m_engine(state.requests()), m_notifier(this, [this] { emit changed(); }),
       m_loader(this, m_notifier)
 {
     connect(&state, &AppState::appsChanged, this, [this] {
@@ -46,8 +46,7 @@ QCoro::Task<> ChatChangesStore::load()
     m_watchedApp = m_state->selectedAppID();
     ended = m_loader.run(
         Key{m_watchedApp},
-        [engine =
-            m_engine ? EngineRequests::Door::over(m_engine) : m_state->requests().door()](Key key, CancellationToken token)
+        [engine = m_engine.ref()](Key key, CancellationToken token)
             -> QCoro::Task<std::vector<StagedChange>> {
             const ChangesAPI::ListChangesRequest listing = request(key.appID);
             QCoro::Task<std::vector<StagedChange>> reading =

@@ -2,6 +2,7 @@
 
 #include "EngineAPI/ChangesAPI.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenLoader.h"
 #include "StagedChanges/StagedChange.h"
 
@@ -26,8 +27,7 @@ class ChatChangesStore final : public QObject {
 public:
     static constexpr int limit = 100;
 
-    // `engine`: the calls go there instead of the state's engine (tests hold answers back).
-    explicit ChatChangesStore(AppState &state, EngineCaller engine = {}, QObject *parent = nullptr);
+    explicit ChatChangesStore(AppState &state, QObject *parent = nullptr);
 
     static ChangesAPI::ListChangesRequest request(std::optional<std::int64_t> appID);
 
@@ -54,7 +54,8 @@ private:
     };
 
     QPointer<AppState> m_state;
-    EngineCaller m_engine;
+    // The changes' reads end with the store.
+    EngineRequests::Sender m_engine;
     ChangeNotifier m_notifier;
     ScreenLoader<Key> m_loader;
     std::vector<StagedChange> m_proposals;

@@ -15,16 +15,11 @@
 
 namespace Orvane {
 
-ChatChangesView::ChatChangesView(AppState &state, QWidget *parent, EngineCaller engine)
-    : QWidget(parent), m_state(&state), m_changes(std::make_unique<ChangeStore>()),
-      m_store(new ChatChangesStore(state, engine, this))
+ChatChangesView::ChatChangesView(AppState &state, QWidget *parent)
+    : QWidget(parent), m_state(&state), m_changes(std::make_unique<ChangeStore>(&state)),
+      m_store(new ChatChangesStore(state, this))
 {
     setObjectName(QStringLiteral("chatChanges"));
-    // The cards act on the same engine the list was read from.
-    if (engine)
-        m_changes->setEngine(engine);
-    else
-        m_changes->setGateway(&state);
     const ThemeMetrics &m = Theme::metrics();
 
     auto *outer = new QVBoxLayout(this);

@@ -27,8 +27,7 @@ class ChatChangesView final : public QWidget {
     Q_OBJECT
 
 public:
-    // `engine`: the list and the cards' actions go there instead of the state's engine.
-    explicit ChatChangesView(AppState &state, QWidget *parent = nullptr, EngineCaller engine = {});
+    explicit ChatChangesView(AppState &state, QWidget *parent = nullptr);
     ~ChatChangesView() override;
 
     ChatChangesStore *store() const { return m_store; }

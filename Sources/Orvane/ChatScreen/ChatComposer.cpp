@@ -10,7 +10,6 @@
 #include "State/AppState.h"
 
 #include <QAbstractButton>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QKeyEvent>
@@ -359,9 +358,8 @@ public:
         texts->addWidget(title);
         texts->addWidget(blurb);
         row->addLayout(texts, 1);
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(int(m().font.caption));
-        row->addWidget(new ThemedLabel(QStringLiteral("@") + agent.handle, mono, Theme::muted, this));
+        row->addWidget(
+            new ThemedLabel(QStringLiteral("@") + agent.handle, Fonts::monospace(m().font.caption), Theme::muted, this));
         for (QWidget *child : findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         Theme::repaintOnChange(this);

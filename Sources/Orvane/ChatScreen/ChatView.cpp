@@ -49,10 +49,9 @@ protected:
 
 ChatView::ChatView(AppState &state, QWidget *parent, ChatStore *chat)
     : QWidget(parent), m_state(&state), m_chat(chat ? chat : ChatStore::of(state)),
-      m_changes(std::make_unique<ChangeStore>())
+      m_changes(std::make_unique<ChangeStore>(&state))
 {
     setObjectName(QStringLiteral("chatView"));
-    m_changes->setGateway(&state);
     m_context = {m_state, m_chat, m_changes.get()};
 
     auto *column = new QVBoxLayout(this);

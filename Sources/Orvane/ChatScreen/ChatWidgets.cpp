@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -32,13 +31,6 @@ const ThemeMetrics &m()
 QString hex(const ColorPair &pair)
 {
     return Theme::shared().color(pair).name(QColor::HexRgb);
-}
-
-QFont codeFont(qreal size)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(int(size));
-    return font;
 }
 
 // A rounded panel behind a block: its fill, and an outline when given.
@@ -323,7 +315,7 @@ CodeBlockView::CodeBlockView(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(m().spacing.l, m().spacing.l, m().spacing.l + 30, m().spacing.l);
-    m_text = new ThemedLabel(QString(), codeFont(m().font.footnote), Theme::foreground, this);
+    m_text = new ThemedLabel(QString(), Fonts::monospace(m().font.footnote), Theme::foreground, this);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);

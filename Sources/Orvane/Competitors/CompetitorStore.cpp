@@ -7,7 +7,7 @@ namespace Orvane {
 
 CompetitorStore::CompetitorStore(AppState &state, Call call, QObject *parent)
     : QObject(parent), m_state(&state),
-      m_call(call ? Door::over(call) : state.requests().door()),
+      m_call(call ? EngineRequests::Sender(call) : EngineRequests::Sender(state.requests())),
       m_shared(call ? nullptr : &state.requests())
 {
 }

@@ -24,8 +24,8 @@ class CompetitorStore : public QObject {
 public:
     // A way of a test's own to the engine, in place of the state's.
     using Call = EngineCaller;
-    // What the typed calls go through.
-    using Door = EngineRequests::Door;
+    // What the typed calls of a store's coroutines go through.
+    using Ref = EngineRequests::SenderRef;
 
     AppState *state() const;
 
@@ -38,7 +38,7 @@ protected:
 
     // Schedules `changed()` for the end of this turn, once however often it is called.
     void markChanged() { m_notifier.notify(); }
-    const Door &call() const { return m_call; }
+    Ref call() const { return m_call; }
     // The state's request owner, for the reads it shares between stores; none for a store with
     // a caller of its own, whose reads all go through call().
     QPointer<EngineRequests> sharedRequests() const { return m_shared; }
@@ -46,7 +46,8 @@ protected:
 
 private:
     QPointer<AppState> m_state;
-    Door m_call;
+    // What the store sends ends with it; a change already sent goes on.
+    EngineRequests::Sender m_call;
     QPointer<EngineRequests> m_shared;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
 };

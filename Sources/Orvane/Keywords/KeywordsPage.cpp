@@ -7,7 +7,7 @@
 
 #include "AppWidgets/SectionPage.h"
 #include "Keywords/Discover/CompetitorKeywordDiscoverySheet.h"
-#include "Keywords/Discover/KeywordResearchView.h"
+#include "Keywords/Discover/KeywordDiscoverView.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/Fonts.h"
 #include "Kit/HButton.h"
@@ -197,7 +197,7 @@ void KeywordsPage::appear()
     // else reads it.
     if (m_defaults)
         KeywordsTab::repair(*m_defaults);
-    // A keyword handed over before the page came on screen opens research.
+    // A keyword handed over before the page came on screen opens the Discover tab.
     m_seenRequest = m_state->navigation().keywordRequest();
     if (m_seenRequest)
         setTab(KeywordsTab::Discover);
@@ -244,7 +244,7 @@ QWidget *KeywordsPage::makeContent(KeywordsTab::Main kind)
 {
     switch (kind) {
     case KeywordsTab::Main::Discover:
-        return new KeywordResearchView(*m_state, [this] { setTab(KeywordsTab::Tracking); }, m_toasts);
+        return new KeywordDiscoverView(*m_state, [this] { setTab(KeywordsTab::Tracking); }, m_toasts);
     case KeywordsTab::Main::Tracking: {
         auto *dashboard = new TrackedKeywordsView(*m_state, m_toasts);
         m_dashboard = dashboard;

@@ -20,4 +20,9 @@ QSize textSize(const QFont &font, const QString &text);
 // drawn from the colour emoji font.
 QFont system(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 
+// The kit's fixed-width font at a size in logical pixels, for text read character by character
+// (keys, paths, versions, locale codes, counts, code): DejaVu Sans Mono, else the desktop's
+// monospace.
+QFont monospace(qreal pixelSize, QFont::Weight weight = QFont::Normal);
+
 } // namespace Orvane::Fonts

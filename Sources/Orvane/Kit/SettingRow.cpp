@@ -34,16 +34,8 @@ SettingRow::SettingRow(const QString &title, const std::optional<QString> &hint,
     text->setContentsMargins(0, 0, 0, 0);
     m_title->setFont(Fonts::system(Theme::metrics().font.body, QFont::Medium));
     text->addWidget(m_title);
-    if (monoHint) {
-        QFont mono;
-        mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"), QStringLiteral("monospace")});
-        mono.setStyleHint(QFont::Monospace);
-        mono.setFixedPitch(true);
-        mono.setPixelSize(qRound(Theme::metrics().font.caption));
-        m_hint->setFont(mono);
-    } else {
-        m_hint->setFont(Fonts::system(Theme::metrics().font.footnote));
-    }
+    m_hint->setFont(monoHint ? Fonts::monospace(Theme::metrics().font.caption)
+                             : Fonts::system(Theme::metrics().font.footnote));
     m_hint->setWordWrap(true);
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setTextInteractionFlags(Qt::TextSelectableByMouse);

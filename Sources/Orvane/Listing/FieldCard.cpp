@@ -16,7 +16,6 @@
 #include "Listing/ListingBatchViews.h"
 #include "Listing/ListingEditorParts.h"
 #include "Listing/ListingEditorStore.h"
-#include "Listing/ListingEditorTools.h"
 #include "Listing/ListingViews.h"
 #include "State/AppState.h"
 #include "State/ScreenMemory.h"

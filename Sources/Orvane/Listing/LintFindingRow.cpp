@@ -44,13 +44,8 @@ LintFindingRow::LintFindingRow(ListingLint::Finding finding, bool compact, FixWi
         fix->setWordWrap(true);
         texts->addWidget(fix);
         if (m_finding.fixedValue) {
-            auto *value =
-                new ThemedLabel(*m_finding.fixedValue, Fonts::system(Theme::metrics().font.caption),
-                                Theme::secondary, this);
-            QFont mono = value->font();
-            mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-            mono.setStyleHint(QFont::Monospace);
-            value->setFont(mono);
+            auto *value = new ThemedLabel(*m_finding.fixedValue, Fonts::monospace(Theme::metrics().font.caption),
+                                          Theme::secondary, this);
             value->setMaximumLines(2);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
             value->setToolTip(QStringLiteral("Suggested value"));

@@ -33,13 +33,6 @@ namespace {
 
 const ThemeMetrics &metrics() { return Theme::metrics(); }
 
-QFont mono(qreal size)
-{
-    QFont font = Fonts::system(size);
-    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    return font;
-}
-
 // A rounded box filled with a colour, behind a column of widgets.
 class Card final : public QFrame {
 public:
@@ -191,7 +184,7 @@ BatchResultsTable::BatchResultsTable(const BulkEdit::Batch &batch, QWidget *pare
                                   QFont::Medium);
             app->setFixedWidth(150);
             grid->addWidget(app, line, 0);
-            auto *locale = new ThemedLabel(child.locale.value_or(QString()), mono(metrics().font.caption),
+            auto *locale = new ThemedLabel(child.locale.value_or(QString()), Fonts::monospace(metrics().font.caption),
                                            Theme::secondary, table);
             locale->setFixedWidth(70);
             grid->addWidget(locale, line, 1);
@@ -360,7 +353,7 @@ void BulkReviewContent::setBatch(const BulkEdit::Batch &batch)
         for (const auto &entry : group.lines) {
             auto *row = new QHBoxLayout;
             row->setSpacing(metrics().spacing.m);
-            auto *locale = new ThemedLabel(entry.locale, mono(metrics().font.caption), Theme::secondary, card);
+            auto *locale = new ThemedLabel(entry.locale, Fonts::monospace(metrics().font.caption), Theme::secondary, card);
             locale->setFixedWidth(56);
             row->addWidget(locale, 0, Qt::AlignTop);
             auto *field = textLabel(entry.row.label, TextRole::footnote, Theme::foreground, card, QFont::Medium);

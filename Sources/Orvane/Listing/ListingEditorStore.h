@@ -73,22 +73,14 @@ public:
     void setApp(std::optional<SavedApp> app);
     const std::optional<SavedApp> &app() const { return m_app; }
     void setStorefront(QString storefront) { m_storefront = std::move(storefront); }
-    // Calls go through a sender of the state's requests, made once: the store is kept with the
-    // state, so the runs it starts go on when the page goes.
-    void setRequests(EngineRequests &requests)
-    {
-        if (!m_engine)
-            m_engine.emplace(requests);
-        m_engineAvailable = requests.hasEngine();
-    }
-    // A way of a test's own to the engine. `available`: calls can reach an engine (without
-    // one they fail with the reason why).
-    void setEngine(std::optional<EngineCaller> engine, bool available = true)
+    // Calls go through a sender of the state's requests; without any, they say the engine isn't
+    // running. The store is kept with the state, so the runs it starts go on when the page goes.
+    void setRequests(EngineRequests *requests)
     {
         m_engine.reset();
-        if (engine)
-            m_engine.emplace(std::move(*engine));
-        m_engineAvailable = available;
+        if (requests)
+            m_engine.emplace(*requests);
+        m_engineAvailable = requests && requests->hasEngine();
     }
     bool hasEngine() const { return m_engine.has_value(); }
     bool engineAvailable() const { return m_engine.has_value() && m_engineAvailable; }

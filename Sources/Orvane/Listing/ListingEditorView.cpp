@@ -13,10 +13,11 @@
 #include "Kit/TextLabel.h"
 #include "Kit/Theme.h"
 #include "Kit/ThemedLabel.h"
+#include "Listing/FixesPanel.h"
 #include "Listing/ListingBatchViews.h"
 #include "Listing/ListingEditorParts.h"
 #include "Listing/ListingEditorStore.h"
-#include "Listing/ListingEditorTools.h"
+#include "Listing/ListingGrid.h"
 #include "Listing/ListingStepPill.h"
 #include "Listing/ListingViews.h"
 #include "State/AppState.h"
@@ -385,7 +386,7 @@ Completion<> ListingEditorView::start()
     m_store.setLoadingListing(!m_store.loaded().contains(m_store.locale()));
     m_store.configure(state.workspace());
     if (!m_store.hasEngine())
-        m_store.setRequests(state.requests());
+        m_store.setRequests(&state.requests());
     m_store.setStorefront(state.navigation().storefront());
     if (std::optional<SavedApp> app = state.selectedApp())
         m_store.setApp(std::move(app));

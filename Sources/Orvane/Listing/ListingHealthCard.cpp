@@ -120,9 +120,8 @@ QWidget *ListingHealthCard::makePart(const Part &part, QWidget *parent)
                             Theme::foreground, head));
         texts->addWidget(new ThemedLabel(part.counts, Fonts::system(Theme::metrics().font.footnote),
                                          Theme::secondary, head));
-        QFont mono = Fonts::system(Theme::metrics().font.caption);
-        mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-        texts->addWidget(new ThemedLabel(part.locale, mono, Theme::muted, head));
+        texts->addWidget(
+            new ThemedLabel(part.locale, Fonts::monospace(Theme::metrics().font.caption), Theme::muted, head));
         top->addLayout(texts, 1);
         m_seeAll = new HButton(QStringLiteral("See All"), HButton::Kind::Ghost, head);
         m_seeAll->setControlSize(ControlSize::Small);

@@ -49,7 +49,7 @@ QWidget *ListingHistoryView::exportPanel()
         textLabel(version.reason, TextRole::footnote, Theme::secondary, body, QFont::Normal, TextFlow::Wrap));
     auto *text = new QPlainTextEdit(version.text, body);
     text->setReadOnly(true);
-    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setFont(Fonts::monospace(Theme::metrics().font.footnote));
     text->setMinimumHeight(140);
     text->setFrameShape(QFrame::NoFrame);
     text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 8px; padding: 10px; }")

@@ -1,6 +1,7 @@
 #include "Listing/ListingViews.h"
 
 #include "Kit/Theme.h"
+#include "Rules/BulkEdit.h"
 
 #include <QFrame>
 #include <QWidget>
@@ -18,6 +19,12 @@ QFrame *divider(QWidget *parent)
     palette.setColor(QPalette::Window, Theme::shared().color(Theme::border));
     line->setPalette(palette);
     return line;
+}
+
+QString fieldLabel(const QString &key)
+{
+    const std::optional<BulkEdit::Field> field = BulkEdit::field(key);
+    return field ? field->label : key;
 }
 
 } // namespace ListingViews

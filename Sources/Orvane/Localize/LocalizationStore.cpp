@@ -41,8 +41,8 @@ bool needsConnection(const QString &failure)
     return false;
 }
 
-LocalizationStore::LocalizationStore(EngineCaller engine, QObject *parent)
-    : QObject(parent), m_engine(std::move(engine)),
+LocalizationStore::LocalizationStore(AppState *state, QObject *parent)
+    : QObject(parent), m_state(state), m_stopped(stopped),
       m_toast([](const QString &message, ToastKind kind) { ErrorToastCenter::shared().show(message, {}, kind); })
 {
 }
@@ -64,9 +64,8 @@ LocalizationStore *LocalizationStore::kept(AppState &state)
     const QString name = QStringLiteral("localize");
     if (auto *store = state.findChild<LocalizationStore *>(name, Qt::FindDirectChildrenOnly))
         return store;
-    auto *store = new LocalizationStore({}, &state);
+    auto *store = new LocalizationStore(&state, &state);
     store->setObjectName(name);
-    store->setState(&state);
     return store;
 }
 
@@ -74,16 +73,20 @@ void LocalizationStore::setState(AppState *state) { m_state = state; }
 
 bool LocalizationStore::hasEngine() const
 {
-    return bool(m_engine) || (m_state && m_state->requests().hasEngine());
+    return m_state && m_state->requests().hasEngine();
 }
 
-EngineRequests::Door LocalizationStore::caller() const
+EngineRequests::SenderRef LocalizationStore::caller() const
 {
-    if (m_engine)
-        return EngineRequests::Door::over(m_engine);
-    if (m_state && m_state->requests().hasEngine())
-        return m_state->requests().door();
-    return EngineRequests::Door::over(stopped);
+    if (!m_state || !m_state->requests().hasEngine())
+        return m_stopped.ref();
+    // Made for the state the store works for; a store moved to another state ends what it
+    // sent for the one before.
+    if (!m_engine || m_engineOf != m_state) {
+        m_engine.emplace(m_state->requests());
+        m_engineOf = m_state;
+    }
+    return m_engine->ref();
 }
 
 QString LocalizationStore::country() const
@@ -169,7 +172,7 @@ QString LocalizationStore::editKey(const QString &locale, Field field)
 
 // MARK: Loading
 
-QCoro::Task<LocalizationStore::Loaded> LocalizationStore::read(EngineRequests::Door engine, LoadKey key,
+QCoro::Task<LocalizationStore::Loaded> LocalizationStore::read(EngineRequests::SenderRef engine, LoadKey key,
                                                                 CancellationToken superseded)
 {
     CancellationToken token;
@@ -209,7 +212,7 @@ QCoro::Task<LocalizationStore::Loaded> LocalizationStore::read(EngineRequests::D
     co_return loaded;
 }
 
-QCoro::Task<std::vector<StagedChange>> LocalizationStore::readStaged(EngineRequests::Door engine, QStringList ids)
+QCoro::Task<std::vector<StagedChange>> LocalizationStore::readStaged(EngineRequests::SenderRef engine, QStringList ids)
 {
     ListChangesRequest request;
     request.ids = ids;
@@ -420,7 +423,7 @@ QCoro::Task<> LocalizationStore::runFinished()
     co_await ended;
 }
 
-QCoro::Task<> LocalizationStore::draft(EngineRequests::Door engine, RunPlan plan, CancellationToken ended,
+QCoro::Task<> LocalizationStore::draft(EngineRequests::SenderRef engine, RunPlan plan, CancellationToken ended,
                                        ActionProgress<RunStep> progress)
 {
     for (const QString &locale : plan.locales) {
@@ -433,7 +436,7 @@ QCoro::Task<> LocalizationStore::draft(EngineRequests::Door engine, RunPlan plan
         }
         progress(RunStep{locale, LocRunState::working(), {}, {}});
         LocalizeRequest request{plan.appID, locale, plan.country, plan.storefronts};
-        QCoro::Task<Outcome> drafting = engine.call(localize, request, plan.stop);
+        QCoro::Task<Outcome> drafting = engine.write(localize, request, plan.stop);
         LocRunState next;
         try {
             const Outcome outcome = co_await drafting;
@@ -532,7 +535,7 @@ void LocalizationStore::send(const QString &key, FieldText text)
         [engine = caller(), request](CancellationToken) -> QCoro::Task<Saved> {
             Saved saved;
             try {
-                QCoro::Task<std::optional<LocDraftRow>> saving = engine.call(updateDraft, request);
+                QCoro::Task<std::optional<LocDraftRow>> saving = engine.write(updateDraft, request);
                 saved.row = co_await saving;
             } catch (...) {
                 saved.failure = std::current_exception();
@@ -594,7 +597,7 @@ Completion<> LocalizationStore::setStatus(std::int64_t appID, QString locale, QS
     const UpdateRequest request{appID, locale, std::nullopt, status};
     return m_statusSaving.run(
         [engine = caller(), request](CancellationToken) -> QCoro::Task<std::optional<LocDraftRow>> {
-            QCoro::Task<std::optional<LocDraftRow>> saving = engine.call(updateDraft, request);
+            QCoro::Task<std::optional<LocDraftRow>> saving = engine.write(updateDraft, request);
             co_return co_await saving;
         },
         [this, locale](std::optional<LocDraftRow> saved) {
@@ -627,7 +630,7 @@ QCoro::Task<> LocalizationStore::approve(std::int64_t appID, QStringList locales
     const auto reread = std::make_shared<std::optional<Completion<>>>();
     const Completion<> approved = m_staging.run(
         [engine = caller(), appID, locales](CancellationToken) -> QCoro::Task<std::vector<StageResult>> {
-            QCoro::Task<std::vector<StageResult>> staging = engine.call(stage, appID, locales);
+            QCoro::Task<std::vector<StageResult>> staging = engine.write(stage, appID, locales);
             co_return co_await staging;
         },
         [this, appID, reread](std::vector<StageResult> results) {
@@ -695,7 +698,7 @@ QCoro::Task<bool> LocalizationStore::saveGlossary(std::int64_t appID)
     const auto reread = std::make_shared<std::optional<Completion<>>>();
     const Completion<> saved = m_glossarySaving.run(
         [engine = caller(), appID, glossary = m_glossary](CancellationToken) -> QCoro::Task<> {
-            QCoro::Task<> saving = engine.call(LocalizationAPI::setGlossary, appID, glossary);
+            QCoro::Task<> saving = engine.write(LocalizationAPI::setGlossary, appID, glossary);
             co_await saving;
         },
         [this, appID, reread] { *reread = beginReloadDrafts(appID); },

@@ -88,8 +88,7 @@ LocalizeStepModal::LocalizeStepModal(AppState *state, LocalizationStore &store, 
 {
     m_changes = changes;
     if (!m_changes) {
-        m_changes = new ChangeStore(ErrorToastCenter::shared(), this);
-        m_changes->setGateway(state);
+        m_changes = new ChangeStore(state, ErrorToastCenter::shared(), this);
     }
     if (state) {
         m_selectedLocale = state->memory<LocalizeKept>()->selectedLocale;

@@ -48,10 +48,9 @@ using LocalizationAPI::LocDraftRow;
 using namespace LocalizeViewParts;
 
 LocalizeView::LocalizeView(AppState &state, LocalizationStore *store, QWidget *parent)
-    : QWidget(parent), m_state(&state), m_store(store ? store : new LocalizationStore({}, this))
+    : QWidget(parent), m_state(&state), m_store(store ? store : new LocalizationStore(&state, this))
 {
-    m_changes = new ChangeStore(ErrorToastCenter::shared(), this);
-    m_changes->setGateway(&state);
+    m_changes = new ChangeStore(&state, ErrorToastCenter::shared(), this);
     connect(m_changes, &ChangeStore::changed, this, &LocalizeView::reloadAfterDiscard);
     connect(m_changes, &ChangeStore::changed, this, &LocalizeView::refresh);
     build();

@@ -51,7 +51,7 @@ using namespace OpportunityParts;
 AppDetailSheet::AppDetailSheet(AppState &state, std::int64_t appID, QWidget *parent)
     : QDialog(parent),
       m_state(&state),
-      m_store(new AppDetailStore(state, appID, {}, this)),
+      m_store(new AppDetailStore(state, appID, this)),
       m_toasts(&ErrorToastCenter::shared())
 {
     setObjectName(QStringLiteral("appDetailSheet"));

@@ -32,7 +32,7 @@ public:
         bool operator==(const Fact &) const = default;
     };
 
-    AppDetailStore(AppState &state, std::int64_t appID, EngineCaller engine = {}, QObject *parent = nullptr);
+    AppDetailStore(AppState &state, std::int64_t appID, QObject *parent = nullptr);
 
     std::int64_t appID() const { return m_appID; }
     const std::optional<ResearchAPI::Listing> &listing() const { return m_listing; }
@@ -54,7 +54,9 @@ signals:
 private:
     QPointer<AppState> m_state;
     std::int64_t m_appID;
-    EngineRequests::Door m_engine;
+    // Research runs are never cancelled: kept with the tab's memory past the page, they go
+    // through the state's own sender.
+    EngineRequests::SenderRef m_engine;
     std::optional<ResearchAPI::Listing> m_listing;
     ChangeNotifier m_notifier;
     ScreenLoader<std::int64_t> m_loader{this, m_notifier};

@@ -54,7 +54,7 @@ QString NicheExplorerView::humanised(const QString &key)
 
 NicheExplorerView::NicheExplorerView(AppState &state, ValidateAction validate, QWidget *parent)
     : PageScroll(metrics().spacing.xl, Backdrop::Page, parent),
-      m_store(new NicheStore(state, {}, this)),
+      m_store(new NicheStore(state, this)),
       m_validate(std::move(validate))
 {
     setObjectName(QStringLiteral("nicheExplorer"));

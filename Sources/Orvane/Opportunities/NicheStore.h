@@ -31,7 +31,7 @@ public:
         KeptRuns<QStringList> runs;
     };
 
-    NicheStore(AppState &state, EngineCaller engine = {}, QObject *parent = nullptr);
+    NicheStore(AppState &state, QObject *parent = nullptr);
 
     QString seeds() const;
     void setSeeds(const QString &seeds);
@@ -55,7 +55,9 @@ signals:
 private:
     QString storefront() const;
     QPointer<AppState> m_state;
-    EngineRequests::Door m_engine;
+    // Research runs are never cancelled: kept with the tab's memory past the page, they go
+    // through the state's own sender.
+    EngineRequests::SenderRef m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };

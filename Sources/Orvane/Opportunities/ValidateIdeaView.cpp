@@ -59,7 +59,7 @@ QString ValidateIdeaView::shortName(const QString &name)
 }
 
 ValidateIdeaView::ValidateIdeaView(AppState &state, QWidget *parent)
-    : PageScroll(metrics().spacing.l, Backdrop::Page, parent), m_store(new ValidateStore(state, {}, this))
+    : PageScroll(metrics().spacing.l, Backdrop::Page, parent), m_store(new ValidateStore(state, this))
 {
     setObjectName(QStringLiteral("validateIdea"));
     QVBoxLayout *layout = column();

@@ -20,8 +20,11 @@ PortfolioAuditStore::PortfolioAuditStore(AppState *state, SavedApp app, std::opt
       m_app(std::move(app)),
       m_sink(std::move(sink)),
       m_clock(std::move(clock)),
-      m_memory(state ? state->memory<Memory>() : std::make_shared<Memory>())
+      m_memory(state ? state->memory<Memory>() : std::make_shared<Memory>()),
+      m_changes(state)
 {
+    if (state)
+        m_engine.emplace(state->requests());
     connect(&m_changes, &ChangeStore::changed, this, [this] {
         watchStaged();
         notify();
@@ -35,17 +38,9 @@ PortfolioAuditStore::PortfolioAuditStore(AppState *state, SavedApp app, std::opt
 // The runs end with the store: their answers are dropped.
 PortfolioAuditStore::~PortfolioAuditStore() = default;
 
-void PortfolioAuditStore::setEngine(EngineCaller engine)
+EngineRequests::SenderRef PortfolioAuditStore::engine() const
 {
-    m_engine = engine;
-    m_changes.setEngine(std::move(engine));
-}
-
-EngineRequests::Door PortfolioAuditStore::engine() const
-{
-    if (m_engine)
-        return EngineRequests::Door::over(m_engine);
-    return m_state ? m_state->requests().door() : EngineRequests::Door{};
+    return m_engine ? m_engine->ref() : EngineRequests::SenderRef();
 }
 
 QString PortfolioAuditStore::storefront() const
@@ -118,8 +113,6 @@ QList<AuditSuggestion> PortfolioAuditStore::notLive() const
 
 void PortfolioAuditStore::appear()
 {
-    if (m_state && !m_engine)
-        m_changes.setGateway(m_state);
     Kept &k = kept(key());
     if (!k.suggestions.isEmpty()) {
         persistDraft();
@@ -227,7 +220,7 @@ void PortfolioAuditStore::scheduleDraftLint()
             });
 }
 
-QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<AppState> state, EngineRequests::Door caller,
+QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<AppState> state, EngineRequests::SenderRef caller,
                                                                      std::int64_t appID, QString storefront,
                                                                      QString keywordField, CancellationToken token)
 {
@@ -245,7 +238,7 @@ QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<Ap
         if (!keywordField.isEmpty()) {
             try {
                 ListingAPI::KeywordFieldRequest saving{appID, keywordField};
-                QCoro::Task<> sending = caller.call(ListingAPI::setKeywordField, saving);
+                QCoro::Task<> sending = caller.write(ListingAPI::setKeywordField, saving);
                 co_await sending;
             } catch (...) {
             }
@@ -369,7 +362,7 @@ QCoro::Task<> PortfolioAuditStore::stageAccepted()
                                            Staged staged;
                                            try {
                                                QCoro::Task<std::optional<StagedChange>> proposing =
-                                                   engine.call(ChangesAPI::proposeListingChangeIfReadable, request);
+                                                   engine.write(ChangesAPI::proposeListingChangeIfReadable, request);
                                                staged.change = co_await proposing;
                                            } catch (const CancellationError &) {
                                                throw;

@@ -68,9 +68,6 @@ public:
                         std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
     ~PortfolioAuditStore() override;
 
-    // Calls through `engine` instead of the state's gateway (tests hold answers back with it).
-    void setEngine(EngineCaller engine);
-
     const SavedApp &app() const { return m_app; }
     AppState *state() const { return m_state; }
     ChangeStore &changes() { return m_changes; }
@@ -144,21 +141,22 @@ private:
     Key key() const;
     Kept &kept(const Key &key);
     Runs &runsAt(const QString &storefront);
-    EngineRequests::Door engine() const;
+    EngineRequests::SenderRef engine() const;
     void persist(const Key &key);
     void suggestionsChanged(const Key &key);
     void watchStaged();
     void audited(const Key &at, Audited audit);
-    static QCoro::Task<Audited> audit(QPointer<AppState> state, EngineRequests::Door caller, std::int64_t appID,
+    static QCoro::Task<Audited> audit(QPointer<AppState> state, EngineRequests::SenderRef caller, std::int64_t appID,
                                       QString storefront, QString keywordField, CancellationToken token);
     void notify() { m_notifier.notify(); }
 
     QPointer<AppState> m_state;
+    // What the page sends ends with it; a change already sent goes on.
+    std::optional<EngineRequests::Sender> m_engine;
     SavedApp m_app;
     std::optional<ListingDraftSink> m_sink;
     std::shared_ptr<Clock> m_clock;
     std::shared_ptr<Memory> m_memory;
-    EngineCaller m_engine;
     ChangeStore m_changes;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
     std::map<QString, std::unique_ptr<Runs>> m_runs;

@@ -57,9 +57,6 @@ public:
 
     SuggestionsStore(AppState *state, SavedApp app, QObject *parent = nullptr);
 
-    // Calls through `engine` instead of the state's gateway.
-    void setEngine(EngineCaller engine) { m_engine = std::move(engine); }
-
     const SavedApp &app() const { return m_app; }
     AppState *state() const { return m_state; }
     QString storefront() const;
@@ -95,18 +92,19 @@ private:
     };
     Kept &keptAt(const QString &storefront);
     ScreenLoader<QString> &researchAt(const QString &storefront);
-    EngineRequests::Door engine() const;
+    EngineRequests::SenderRef engine() const;
     // One run: the comparison set (handed to `gathered` as soon as it is known), the keyword
     // field, then the research itself.
-    static QCoro::Task<JSONValue> research(QPointer<AppState> state, EngineRequests::Door caller, std::int64_t appID,
+    static QCoro::Task<JSONValue> research(QPointer<AppState> state, EngineRequests::SenderRef caller, std::int64_t appID,
                                            QString storefront, QString locale, QString keywordField,
                                            CancellationToken token, std::function<void(ComparisonSet)> gathered,
                                            EngineCall::Progress progress);
 
     QPointer<AppState> m_state;
+    // What the page sends ends with it; a change already sent goes on.
+    std::optional<EngineRequests::Sender> m_engine;
     SavedApp m_app;
     std::shared_ptr<Memory> m_memory;
-    EngineCaller m_engine;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
     // Runs go on side by side in different storefronts.
     std::map<QString, std::unique_ptr<ScreenLoader<QString>>> m_research;

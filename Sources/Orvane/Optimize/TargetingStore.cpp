@@ -22,15 +22,16 @@ TargetingStore::TargetingStore(AppState *state, std::int64_t appID, QString scop
       m_appID(appID),
       m_rows(std::move(rows)),
       m_context(std::move(context)),
-      m_sink(std::move(sink))
+      m_sink(std::move(sink)),
+      m_changes(state)
 {
+    if (state)
+        m_engine.emplace(state->requests());
     std::shared_ptr<Memory> memory = state ? state->memory<Memory>() : std::make_shared<Memory>();
     std::shared_ptr<Kept> &slot = memory->scopes[scope];
     if (!slot)
         slot = std::make_shared<Kept>();
     m_kept = slot;
-    if (state)
-        m_changes.setGateway(state);
     connect(&m_changes, &ChangeStore::changed, this, [this] {
         watchStaged();
         m_notifier.notify();
@@ -39,17 +40,9 @@ TargetingStore::TargetingStore(AppState *state, std::int64_t appID, QString scop
         connect(&state->connections(), &Connections::changed, this, [this] { m_notifier.notify(); });
 }
 
-void TargetingStore::setEngine(EngineCaller engine)
+EngineRequests::SenderRef TargetingStore::engine() const
 {
-    m_engine = engine;
-    m_changes.setEngine(std::move(engine));
-}
-
-EngineRequests::Door TargetingStore::engine() const
-{
-    if (m_engine)
-        return EngineRequests::Door::over(m_engine);
-    return m_state ? m_state->requests().door() : EngineRequests::Door{};
+    return m_engine ? m_engine->ref() : EngineRequests::SenderRef();
 }
 
 QString TargetingStore::ideaID(const JSONValue &candidate)
@@ -264,7 +257,7 @@ QCoro::Task<> TargetingStore::stage()
                 co_return staging;
             }
             QCoro::Task<std::optional<StagedChange>> proposing =
-                engine.call(ChangesAPI::proposeListingChangeIfReadable, proposal);
+                engine.write(ChangesAPI::proposeListingChangeIfReadable, proposal);
             staging.change = co_await proposing;
             co_return staging;
         },

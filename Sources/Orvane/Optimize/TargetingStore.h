@@ -41,8 +41,6 @@ public:
     TargetingStore(AppState *state, std::int64_t appID, QString scope, JSONValue::Array rows, JSONValue context,
                    std::optional<ListingDraftSink> sink = std::nullopt, QObject *parent = nullptr);
 
-    void setEngine(EngineCaller engine);
-
     std::int64_t appID() const { return m_appID; }
     AppState *state() const { return m_state; }
     const JSONValue::Array &rows() const { return m_rows; }
@@ -93,18 +91,19 @@ private:
         std::optional<StagedChange> change;
     };
 
-    EngineRequests::Door engine() const;
+    EngineRequests::SenderRef engine() const;
     // Drops the staged proposal from this view and the engine: nothing staged stays unseen.
     void letGoOfStaged();
     void watchStaged();
 
     QPointer<AppState> m_state;
+    // What the page sends ends with it; a change already sent goes on.
+    std::optional<EngineRequests::Sender> m_engine;
     std::int64_t m_appID;
     JSONValue::Array m_rows;
     JSONValue m_context;
     std::optional<ListingDraftSink> m_sink;
     std::shared_ptr<Kept> m_kept;
-    EngineCaller m_engine;
     ChangeStore m_changes;
     QString m_settledID;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};

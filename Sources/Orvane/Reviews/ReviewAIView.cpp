@@ -611,9 +611,7 @@ void ReviewAIView::buildResults(const ReviewAnalysis &analysis)
             line->setSpacing(Theme::metrics().spacing.l);
             auto *versions =
                 textLabel(title, TextRole::footnote, Theme::foreground, row, QFont::Normal, TextFlow::Wrap);
-            QFont mono = versions->font();
-            mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"), QStringLiteral("monospace")});
-            versions->setFont(mono);
+            versions->setFont(Fonts::monospace(Theme::metrics().font.footnote));
             versions->setFixedWidth(110);
             line->addWidget(versions, 0, Qt::AlignTop);
             line->addWidget(

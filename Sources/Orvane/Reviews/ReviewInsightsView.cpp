@@ -137,10 +137,7 @@ ReviewInsightsView::ReviewInsightsView(std::vector<ReviewsAPI::StoreReview> revi
         line->setSpacing(Theme::metrics().spacing.m);
         auto *name = textLabel(version.version, TextRole::footnote, Theme::foreground, versionBody, QFont::Normal,
                                TextFlow::Wrap);
-        QFont mono = textFont(TextRole::footnote);
-        mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"), QStringLiteral("monospace")});
-        mono.setStyleHint(QFont::Monospace);
-        name->setFont(mono);
+        name->setFont(Fonts::monospace(Theme::metrics().font.footnote));
         line->addWidget(name, 1);
         line->addWidget(textLabel(QString::asprintf("%.1f\u2605", version.average), TextRole::body,
                                   averageColor(version.average), versionBody, QFont::Medium, TextFlow::Wrap));

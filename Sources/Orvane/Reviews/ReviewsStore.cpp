@@ -22,10 +22,10 @@ std::shared_ptr<UserDefaults> ReviewsStore::settings() const
     return UserDefaults::standard();
 }
 
-ReviewsStore::ReviewsStore(AppState &state, EngineCaller engine, QObject *parent)
+ReviewsStore::ReviewsStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(engine ? EngineRequests::Door::over(std::move(engine)) : state.requests().door()),
+      m_engine(state.requests()),
       m_notifier(this, [this] { emit changed(); }),
       m_memory(state.memory<Memory>()),
       m_ai(&aiModel(state))
@@ -245,7 +245,7 @@ Completion<> ReviewsStore::load()
     }
     return m_loader.run(
         LoadKey{id, country},
-        [engine = m_engine, state = m_state](LoadKey key, CancellationToken token) {
+        [engine = m_engine.ref(), state = m_state](LoadKey key, CancellationToken token) {
             return fetch(engine, state, std::move(key), std::move(token));
         },
         [this, id, country](Loaded loaded) {
@@ -265,7 +265,7 @@ Completion<> ReviewsStore::load()
         });
 }
 
-QCoro::Task<ReviewsStore::Loaded> ReviewsStore::fetch(EngineRequests::Door engine, QPointer<AppState> state, LoadKey key,
+QCoro::Task<ReviewsStore::Loaded> ReviewsStore::fetch(EngineRequests::SenderRef engine, QPointer<AppState> state, LoadKey key,
                                                       CancellationToken token)
 {
     const ReviewsAPI::RecentReviewsRequest request = ReviewsAPI::screenRequest(key.appID, key.storefront);

@@ -31,8 +31,8 @@ const QString insightsTab = QStringLiteral("Insights");
 
 } // namespace
 
-ReviewsView::ReviewsView(AppState &state, EngineCaller engine, Now now, QWidget *parent)
-    : QWidget(parent), m_state(&state), m_store(new ReviewsStore(state, std::move(engine), this)),
+ReviewsView::ReviewsView(AppState &state, Now now, QWidget *parent)
+    : QWidget(parent), m_state(&state), m_store(new ReviewsStore(state, this)),
       m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTime(); }))
 {
     setObjectName(QStringLiteral("reviewsPage"));

@@ -34,8 +34,8 @@ class ReviewsView final : public QWidget {
 public:
     using Now = std::function<QDateTime()>;
 
-    // The engine defaults to the state's; `now` to the clock.
-    explicit ReviewsView(AppState &state, EngineCaller engine = {}, Now now = {}, QWidget *parent = nullptr);
+    // `now` defaults to the clock.
+    explicit ReviewsView(AppState &state, Now now = {}, QWidget *parent = nullptr);
     ~ReviewsView() override;
 
     ReviewsStore *store() const { return m_store; }

@@ -81,16 +81,6 @@ HButton *smallButton(const QString &title, HButton::Kind kind = HButton::Kind::S
     return button;
 }
 
-QFont monospaced(qreal size)
-{
-    QFont mono;
-    mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"), QStringLiteral("monospace")});
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFixedPitch(true);
-    mono.setPixelSize(qRound(size));
-    return mono;
-}
-
 // The radio button of a connection row: a filled ring in the accent colour when active.
 class RadioMark final : public QAbstractButton {
 public:
@@ -323,7 +313,7 @@ AIConnectionRow::AIConnectionRow(ChatStore &chat, AIChoice choice, QWidget *pare
         m_key = new HField;
         m_key->setControlSize(ControlSize::Small);
         m_key->lineEdit()->setEchoMode(QLineEdit::Password);
-        m_key->lineEdit()->setFont(monospaced(metrics.font.footnote));
+        m_key->lineEdit()->setFont(Fonts::monospace(metrics.font.footnote));
         m_save = smallButton(QStringLiteral("Save"), HButton::Kind::Primary);
         line->addWidget(m_key, 1);
         line->addWidget(m_save);

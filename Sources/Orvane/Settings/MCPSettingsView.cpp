@@ -28,14 +28,6 @@ namespace Orvane {
 
 namespace {
 
-QFont monospace(qreal size)
-{
-    QFont mono = Fonts::system(size);
-    mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Mono"), QStringLiteral("monospace")});
-    mono.setStyleHint(QFont::Monospace);
-    return mono;
-}
-
 ThemedLabel *text(const QString &content, const QFont &font, ColorPair color, QWidget *parent, bool wrap = true)
 {
     auto *label = new ThemedLabel(content, font, color, parent);
@@ -56,7 +48,7 @@ MCPCodeBlock::MCPCodeBlock(const QString &display, std::optional<QString> copyTe
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(metrics.spacing.l, metrics.spacing.s, metrics.spacing.s, metrics.spacing.s);
     row->setSpacing(metrics.spacing.m);
-    auto *label = new ThemedLabel(display, monospace(metrics.font.footnote), Theme::foreground, this);
+    auto *label = new ThemedLabel(display, Fonts::monospace(metrics.font.footnote), Theme::foreground, this);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setTextFormat(Qt::PlainText);
     if (singleLine)
@@ -128,7 +120,7 @@ MCPClientCard::MCPClientCard(MCPClientStatus client, bool busy, std::function<vo
                                      Theme::foreground, content));
     m_status = new ThemedLabel(statusLine(m_client), Fonts::system(metrics.font.footnote), Theme::secondary, content);
     texts->addWidget(m_status);
-    auto *path = new ThemedLabel(m_client.path, monospace(metrics.font.caption), Theme::muted, content);
+    auto *path = new ThemedLabel(m_client.path, Fonts::monospace(metrics.font.caption), Theme::muted, content);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     path->setWordWrap(true);
     texts->addWidget(path);
@@ -223,7 +215,7 @@ MCPReviewSheet::MCPReviewSheet(const MCPSetupPlan &plan, QWidget *parent) : QDia
     column->setSpacing(metrics.spacing.l);
     m_title = new ThemedLabel(title(plan), Fonts::system(metrics.font.title3 + 4, QFont::DemiBold), Theme::foreground, this);
     column->addWidget(m_title);
-    auto *path = new ThemedLabel(plan.path, monospace(metrics.font.footnote), Theme::secondary, this);
+    auto *path = new ThemedLabel(plan.path, Fonts::monospace(metrics.font.footnote), Theme::secondary, this);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     path->setWordWrap(true);
     column->addWidget(path);
@@ -245,7 +237,7 @@ MCPReviewSheet::MCPReviewSheet(const MCPSetupPlan &plan, QWidget *parent) : QDia
     m_diff->setObjectName(QStringLiteral("diff"));
     m_diff->setReadOnly(true);
     m_diff->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_diff->setFont(monospace(metrics.font.footnote));
+    m_diff->setFont(Fonts::monospace(metrics.font.footnote));
     m_diff->setPlainText(plan.diff);
     m_diff->setMinimumHeight(240);
     m_diff->setMaximumHeight(420);

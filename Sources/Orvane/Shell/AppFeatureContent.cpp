@@ -79,7 +79,7 @@ QWidget *AppFeatureContent::make(Route route, AppState &state, QWidget *parent)
     case Route::Chat:
         return new ChatView(state, parent);
     case Route::Reviews:
-        return new ReviewsView(state, {}, {}, parent);
+        return new ReviewsView(state, {}, parent);
     }
     // Every route has its screen above, as the shell's tests check.
     Q_ASSERT_X(false, "AppFeatureContent::make", "a route without a screen");

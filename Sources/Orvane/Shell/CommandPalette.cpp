@@ -80,10 +80,7 @@ QWidget *keyCap(const QString &text, const QFont &font, ColorPair color, QMargin
 
 QFont monospaced(TextRole role, QFont::Weight weight)
 {
-    QFont font = textFont(role, weight);
-    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return Fonts::monospace(Theme::metrics().font[role], weight);
 }
 
 // One action: icon tile, title and, on the selected row (the Return target), a soft fill

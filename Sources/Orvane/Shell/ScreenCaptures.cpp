@@ -18,7 +18,7 @@
 #include "Kit/ThemedLabel.h"
 #include "Listing/ListingBatchViews.h"
 #include "Listing/ListingEditorStore.h"
-#include "Listing/ListingEditorTools.h"
+#include "Listing/ListingGrid.h"
 #include "Listing/ListingHistoryStore.h"
 #include "Listing/ListingHistoryView.h"
 #include "Rules/ConversionAnalytics.h"

@@ -139,8 +139,9 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
     }
 
     std::optional<EngineLocator> usable;
-    if (m_demo) {
-        // The stub client is made on first use; nothing is located and nothing upgraded.
+    if (m_demo || m_host.engineStandIn) {
+        // The stub client is made on first use, or a stand-in answers; nothing is located and
+        // nothing upgraded.
     } else if (m_startEngine) {
         std::optional<EngineLocator> located;
         try {
@@ -175,7 +176,7 @@ AppState::AppState(AppState *owner, std::optional<AppWorkspace> workspace,
         return extras;
     };
     m_gateway = new EngineGateway(this, m_demo, std::move(usable), m_unavailable,
-                                  std::move(environment), m_sync);
+                                  std::move(environment), m_sync, m_host.engineStandIn);
     AccountRequests::OwnApps apps{
         [this] { return m_myApps; },
         [this] { return m_selectedAppID; },

@@ -88,6 +88,9 @@ public:
         std::optional<AppVersion> version;
         // Added to every engine process of the state (tests point the store at fixtures).
         EngineLocator::Environment engineExtras;
+        // Answers every engine call of the state in place of an engine process (tests and
+        // benchmarks); the state is no tour for it.
+        EngineGateway::StandIn engineStandIn;
         BackgroundSync *backgroundSync = nullptr;
         // Set by the shell for the running program; none in tests.
         UpdaterLink *updater = nullptr;

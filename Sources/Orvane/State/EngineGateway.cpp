@@ -11,9 +11,10 @@ namespace Orvane {
 
 EngineGateway::EngineGateway(QObject *parent, Demo demo, std::optional<EngineLocator> locator,
                              std::optional<QString> unavailable, Environment environment,
-                             SyncService *batches)
+                             SyncService *batches, StandIn standIn)
     : QObject(parent),
       m_demo(std::move(demo)),
+      m_standIn(std::move(standIn)),
       m_locator(std::move(locator)),
       m_unavailable(std::move(unavailable)),
       m_environment(std::move(environment)),
@@ -147,6 +148,15 @@ QCoro::Task<JSONValue> EngineGateway::dispatch(QPointer<EngineGateway> gateway, 
 {
     if (!gateway)
         throw CancellationError();
+    if (gateway->m_standIn) {
+        call.cancellation.throwIfCancelled();
+        ++gateway->m_engineCalls;
+        // Its own copy, so a stand-in replaced (or gone with the gateway) while the call is out
+        // lives until the call ends.
+        const StandIn standIn = gateway->m_standIn;
+        QCoro::Task<JSONValue> answering = standIn(std::move(call));
+        co_return co_await answering;
+    }
     // Named tasks: a temporary inside a co_await is destroyed twice by the compiler we build with.
     if (call.batchKey) {
         QCoro::Task<JSONValue> batch =

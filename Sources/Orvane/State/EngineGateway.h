@@ -27,6 +27,9 @@ class EngineGateway final : public QObject {
 public:
     // The guided tour's answers to engine calls.
     using Demo = EngineClient::Stub;
+    // What tests and benchmarks put in the engine process's place: every call goes to it as
+    // sent (its cancellation, its batch key), counted here, and its answer may come later.
+    using StandIn = EngineCaller;
     // Asked once, when the client is made: what its process gets besides the usual.
     using Environment = std::function<EngineLocator::Environment()>;
 
@@ -34,18 +37,21 @@ public:
     // the error's description puts after "The engine stopped unexpectedly. ".
     EngineGateway(QObject *parent, Demo demo, std::optional<EngineLocator> locator,
                   std::optional<QString> unavailable, Environment environment,
-                  SyncService *batches);
+                  SyncService *batches, StandIn standIn = {});
 
     const std::optional<EngineLocator> &engineLocator() const { return m_locator; }
-    // Whether calls can reach an engine (a located one, or the tour's stub).
-    bool hasEngine() const { return m_demo || m_locator; }
+    // Whether calls can reach an engine (a located one, the tour's stub or a stand-in).
+    bool hasEngine() const { return m_demo || m_locator || m_standIn; }
     // The client once a call has made it; none before, or without an engine.
     EngineClient *existingEngine() const { return m_engine; }
 
     // Asks the engine to stop the batch shown under `id`.
     void cancelBatch(const QString &id);
-    // Tool calls sent (the demo's answered ones too), for tests and benchmarks that count
-    // round trips.
+    // Puts `standIn` in the engine process's place from now on (tests that give each case its
+    // own stand-in on one state).
+    void setStandIn(StandIn standIn) { m_standIn = std::move(standIn); }
+    // Tool calls sent (the demo's and a stand-in's answered ones too), for tests and benchmarks
+    // that count round trips.
     std::int64_t engineCalls() const { return m_engineCalls; }
 
     // Restarts the process so it picks up changed credentials; with calls in flight, once
@@ -100,6 +106,7 @@ private:
     static QCoro::Task<> cancelQuietly(QPointer<EngineGateway> gateway, QString batchID);
 
     Demo m_demo;
+    StandIn m_standIn;
     std::optional<EngineLocator> m_locator;
     std::optional<QString> m_unavailable;
     Environment m_environment;

@@ -23,11 +23,6 @@ EngineRequests::EngineRequests(EngineGateway &gateway, AppNavigation &navigation
     m_sender = std::make_unique<Sender>(*this);
 }
 
-EngineRequests::Door EngineRequests::door()
-{
-    return Door(engineCaller());
-}
-
 // MARK: Senders
 
 // What a sender and the copies its coroutines keep share: the way its calls go, and whether
@@ -49,7 +44,8 @@ EngineRequests::Sender::Sender(EngineCaller caller) : m_calls(std::make_shared<C
 
 EngineRequests::Sender::~Sender()
 {
-    m_calls->ended.cancel();
+    if (m_calls)
+        m_calls->ended.cancel();
 }
 
 EngineRequests::SenderRef EngineRequests::Sender::ref() const

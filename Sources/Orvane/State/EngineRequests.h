@@ -48,53 +48,7 @@ public:
     EngineRequests(EngineGateway &gateway, AppNavigation &navigation, SyncService &sync,
                    Connections &connections, AccountRequests::OwnApps apps, QObject *parent);
 
-    // MARK: Typed requests
-
-    // MARK: Senders
-
-    // What a store keeps to send typed requests of the engine API later (from a loader's run,
-    // a coroutine): each goes the owner's way to the engine, which the door does not hand out.
-    class Door final {
-    public:
-        Door() = default;
-        // A door over a way of the store's own, for tests and benchmarks standing in for the
-        // engine.
-        static Door over(EngineCaller caller) { return Door(std::move(caller)); }
-        explicit operator bool() const { return bool(m_caller); }
-
-        // Sends one request through the engine API's function for it (`ListingAPI::getMyListing`),
-        // with the function's further arguments (a cancellation, a progress report) as given
-        // and those left out as their defaults; its decoded answer, or its failure.
-        template <typename Answer, typename Request, typename... Rest, typename... Extra>
-        QCoro::Task<Answer> call(QCoro::Task<Answer> (*send)(EngineCaller, Request, Rest...),
-                                 std::type_identity_t<Request> request, Extra... extra) const
-        {
-            static_assert(sizeof...(Extra) <= sizeof...(Rest), "more arguments than the call takes");
-            std::tuple<std::decay_t<Rest>...> rest;
-            [&]<std::size_t... I>(std::index_sequence<I...>) {
-                ((std::get<I>(rest) = std::move(extra)), ...);
-            }(std::index_sequence_for<Extra...>{});
-            return std::apply(
-                [&](auto &...given) { return send(m_caller, std::move(request), std::move(given)...); },
-                rest);
-        }
-
-        // One tool by its name, for the parts that speak the tools by name (the onboarding
-        // story, tests and benchmarks): its answer as the engine gave it.
-        QCoro::Task<JSONValue> callTool(QString tool, JSONValue::Object arguments,
-                                        CancellationToken cancellation = {}) const
-        {
-            return callTool(EngineCall{std::move(tool), std::move(arguments), std::move(cancellation)});
-        }
-        QCoro::Task<JSONValue> callTool(EngineCall call) const { return m_caller(std::move(call)); }
-
-    private:
-        friend class EngineRequests;
-        explicit Door(EngineCaller caller) : m_caller(std::move(caller)) {}
-        EngineCaller m_caller;
-    };
-    // The door of this owner: its calls go the gateway's way, counted there.
-    Door door();
+    // MARK: Typed requests, through senders
 
     class SenderRef;
     // A store's own way to the engine, held as a member and made from its state's requests:
@@ -106,9 +60,11 @@ public:
     class Sender final {
     public:
         explicit Sender(EngineRequests &requests);
-        // Over a way of a caller's own, standing in for the engine.
+        // Over a way of the owner's own (one that fails every call while there is no engine).
         explicit Sender(EngineCaller caller);
         ~Sender();
+        // A sender moved from ends nothing.
+        Sender(Sender &&other) noexcept = default;
         Sender(const Sender &) = delete;
         Sender &operator=(const Sender &) = delete;
 

@@ -92,7 +92,7 @@ QCoro::Task<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, bo
         WorkflowRecord::text(task, QStringLiteral("name")).value_or(QStringLiteral("Workflow")),
         definition, enabled};
     QCoro::Task<> saving = perform(
-        [engine = m_engine->ref(), request, enabled](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+        [engine = m_engine.ref(), request, enabled](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
             QCoro::Task<std::optional<JSONValue>> writing = engine.write(WorkflowsAPI::scheduleWorkflow, request);
             co_await writing;
             if (!self)
@@ -157,7 +157,7 @@ QCoro::Task<> ScheduledTasksStore::duplicating(JSONValue task)
     const std::optional<JSONValue> definition = task.find(QStringLiteral("definition"));
     const WorkflowsAPI::ScheduleWorkflowRequest request{id, name, definition.value_or(JSONValue()), false};
     QCoro::Task<> duplicating =
-        perform([engine = m_engine->ref(), request](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+        perform([engine = m_engine.ref(), request](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
             QCoro::Task<std::optional<JSONValue>> writing = engine.write(WorkflowsAPI::scheduleWorkflow, request);
             co_await writing;
             if (!self)
@@ -179,7 +179,7 @@ QCoro::Task<> ScheduledTasksStore::deleting(JSONValue task)
 {
     m_error.reset();
     const QString id = WorkflowRecord::id(task);
-    QCoro::Task<> deleting = perform([engine = m_engine->ref(), id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+    QCoro::Task<> deleting = perform([engine = m_engine.ref(), id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
         const WorkflowsAPI::DeleteWorkflowRequest request{id};
         QCoro::Task<> writing = engine.write(WorkflowsAPI::deleteWorkflow, request);
         co_await writing;
@@ -206,7 +206,7 @@ Completion<> ScheduledTasksStore::runNow(QString id)
 QCoro::Task<> ScheduledTasksStore::running(QString id)
 {
     m_error.reset();
-    QCoro::Task<> running = perform([engine = m_engine->ref(), id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+    QCoro::Task<> running = perform([engine = m_engine.ref(), id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
         const WorkflowsAPI::RunWorkflowRequest request{id};
         QCoro::Task<std::optional<JSONValue>> writing = engine.write(WorkflowsAPI::runWorkflow, request);
         co_await writing;
@@ -228,7 +228,7 @@ Completion<> ScheduledTasksStore::cancel(QString runID)
 QCoro::Task<> ScheduledTasksStore::cancelling(QString runID)
 {
     QCoro::Task<> cancelling =
-        perform([engine = m_engine->ref(), runID](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+        perform([engine = m_engine.ref(), runID](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
             const WorkflowsAPI::CancelWorkflowRunRequest request{runID};
             QCoro::Task<> writing = engine.write(WorkflowsAPI::cancelWorkflowRun, request);
             co_await writing;
@@ -278,7 +278,7 @@ QCoro::Task<> ScheduledTasksStore::openRunNow(JSONValue run)
         co_return;
     const Completion<> ended = m_run.run(
         RunKey{*id},
-        [engine = m_engine->ref()](RunKey key, CancellationToken token) -> QCoro::Task<std::optional<JSONValue>> {
+        [engine = m_engine.ref()](RunKey key, CancellationToken token) -> QCoro::Task<std::optional<JSONValue>> {
             const WorkflowsAPI::WorkflowRunRequest request{key.id};
             QCoro::Task<std::optional<JSONValue>> asking =
                 engine.call(WorkflowsAPI::workflowRun, request, token);

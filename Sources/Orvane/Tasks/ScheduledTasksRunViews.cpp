@@ -18,7 +18,6 @@
 #include "Workflows/TaskDates.h"
 #include "Workflows/WorkflowRecord.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -96,9 +95,7 @@ QWidget *disclosure(const QString &title, QWidget *content, QWidget *parent)
 QLabel *selectableMono(const QString &value, QWidget *parent)
 {
     auto *label = textLabel(value, TextRole::caption, Theme::foreground, parent, QFont::Normal, TextFlow::Wrap);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(int(Theme::metrics().font.caption));
-    label->setFont(mono);
+    label->setFont(Fonts::monospace(Theme::metrics().font.caption));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     return label;

@@ -75,8 +75,9 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
     : QObject(parent),
       m_state(&state),
       m_platform(std::move(platform)),
-      m_engine(std::in_place, state.requests()),
+      m_engine(state.requests()),
       m_notifier(this, [this] { emit changed(); }),
+      m_changes(&state),
       m_page(this, [] {}),
       m_task(this, [] {}),
       m_agent(this, [] {}),
@@ -92,7 +93,6 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
                std::chrono::milliseconds(pollMilliseconds),
                m_platform.pollTimer ? m_platform.pollTimer() : nullptr)
 {
-    m_changes.setGateway(&state);
     connect(&m_changes, &ChangeStore::changed, this, [this] { notify(); });
     if (snapshot)
         apply(*snapshot);
@@ -101,12 +101,6 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
 }
 
 ScheduledTasksStore::~ScheduledTasksStore() = default;
-
-void ScheduledTasksStore::setEngine(EngineCaller engine)
-{
-    m_engine.emplace(engine);
-    m_changes.setEngine(std::move(engine));
-}
 
 QDateTime ScheduledTasksStore::now() const
 {
@@ -506,7 +500,7 @@ Completion<> ScheduledTasksStore::reloadPage()
 {
     const Completion<> page = m_page.run(
         Page{},
-        [engine = m_engine->ref(), selected = m_selected](Page, CancellationToken token) {
+        [engine = m_engine.ref(), selected = m_selected](Page, CancellationToken token) {
             return readPage(engine, selected, token);
         },
         [this](PageRead read) { takePage(std::move(read)); },
@@ -581,7 +575,7 @@ Completion<> ScheduledTasksStore::loadTask(QString id)
 {
     return m_task.run(
         TaskKey{id},
-        [engine = m_engine->ref()](TaskKey key, CancellationToken token) { return readTask(engine, key.id, token); },
+        [engine = m_engine.ref()](TaskKey key, CancellationToken token) { return readTask(engine, key.id, token); },
         [this](TaskRead read) {
             if (!read.problem)
                 m_loadFailing = false;

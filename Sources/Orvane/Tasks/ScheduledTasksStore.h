@@ -75,10 +75,6 @@ public:
                         std::optional<JSONValue> snapshot = std::nullopt, QObject *parent = nullptr);
     ~ScheduledTasksStore() override;
 
-    // Calls through `engine` instead of the state's gateway (tests hold answers with it); the
-    // page's change store too.
-    void setEngine(EngineCaller engine);
-
     // MARK: state
 
     const std::vector<JSONValue> &workflows() const { return m_workflows; }
@@ -101,7 +97,7 @@ public:
     bool switchingBackground() const { return m_switching.busy(); }
     ChangeStore &changes() { return m_changes; }
     // The way the page reads (the run history sheet reads runs with it too).
-    EngineRequests::SenderRef engine() const { return m_engine->ref(); }
+    EngineRequests::SenderRef engine() const { return m_engine.ref(); }
     bool reviewOpen() const { return m_reviewOpen; }
     bool historyOpen() const { return m_historyOpen; }
     bool compactDetail() const { return m_compactDetail; }
@@ -291,7 +287,7 @@ private:
     QPointer<AppState> m_state;
     Platform m_platform;
     // What the page sends ends with it; a change already sent goes on.
-    std::optional<EngineRequests::Sender> m_engine;
+    EngineRequests::Sender m_engine;
     ChangeNotifier m_notifier;
 
     std::vector<JSONValue> m_workflows;

@@ -1,6 +1,6 @@
 #include "Keywords/Discover/BulkComparisonModel.h"
 
-#include "Keywords/Discover/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordDiscoverStore.h"
 #include "Keywords/Discover/ResearchText.h"
 #include "Kit/Fonts.h"
 #include "Kit/Theme.h"
@@ -30,7 +30,7 @@ BulkComparisonModel::Cells BulkComparisonModel::cells(const BulkRow &row)
             ResearchText::displayLabel(row.confidence)};
 }
 
-BulkComparisonModel::BulkComparisonModel(KeywordResearchStore &store, QObject *parent)
+BulkComparisonModel::BulkComparisonModel(KeywordDiscoverStore &store, QObject *parent)
     : RowsTableModel(ColumnCount, parent), m_store(&store)
 {
     refresh();

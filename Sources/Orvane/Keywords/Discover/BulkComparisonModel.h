@@ -11,7 +11,7 @@
 
 namespace Orvane {
 
-class KeywordResearchStore;
+class KeywordDiscoverStore;
 
 // The comparison table's rows, in the store's kept sort order, and its cell rules. A header
 // click only hands the clicked key to the store's sort order; the rows come back re-sorted on
@@ -43,7 +43,7 @@ public:
     };
     static Cells cells(const BulkRow &row);
 
-    explicit BulkComparisonModel(KeywordResearchStore &store, QObject *parent = nullptr);
+    explicit BulkComparisonModel(KeywordDiscoverStore &store, QObject *parent = nullptr);
 
     // Takes the store's sorted rows; resets only when they differ.
     void refresh();
@@ -56,7 +56,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    QPointer<KeywordResearchStore> m_store;
+    QPointer<KeywordDiscoverStore> m_store;
     std::vector<Cells> m_cells;
 };
 

@@ -4,7 +4,7 @@
 
 #include "Keywords/Discover/BulkComparisonDelegate.h"
 #include "Keywords/Discover/BulkComparisonModel.h"
-#include "Keywords/Discover/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordDiscoverStore.h"
 #include "Kit/Skeleton.h"
 #include "Kit/Theme.h"
 
@@ -25,7 +25,7 @@ QString BulkComparisonPanel::analysingText(qsizetype count)
            QStringLiteral(" keywords\u2026");
 }
 
-BulkComparisonPanel::BulkComparisonPanel(KeywordResearchStore &store, QWidget *parent)
+BulkComparisonPanel::BulkComparisonPanel(KeywordDiscoverStore &store, QWidget *parent)
     : QWidget(parent), m_store(&store)
 {
     auto *column = new QVBoxLayout(this);
@@ -87,7 +87,7 @@ BulkComparisonPanel::BulkComparisonPanel(KeywordResearchStore &store, QWidget *p
     Theme::repaintOnChange(m_table->viewport());
     column->addWidget(m_table);
 
-    connect(&store, &KeywordResearchStore::changed, this, &BulkComparisonPanel::refresh);
+    connect(&store, &KeywordDiscoverStore::changed, this, &BulkComparisonPanel::refresh);
     refresh();
 }
 

@@ -9,7 +9,7 @@ namespace Orvane {
 
 class BulkComparisonDelegate;
 class BulkComparisonModel;
-class KeywordResearchStore;
+class KeywordDiscoverStore;
 class SkeletonRows;
 class SkeletonStatus;
 
@@ -27,7 +27,7 @@ public:
     static constexpr int tableHeight = 300;
     static constexpr int spacing = 12;
 
-    explicit BulkComparisonPanel(KeywordResearchStore &store, QWidget *parent = nullptr);
+    explicit BulkComparisonPanel(KeywordDiscoverStore &store, QWidget *parent = nullptr);
 
     Shows showing() const { return m_shows; }
     QTableView *table() const { return m_table; }
@@ -38,7 +38,7 @@ public:
 private:
     void refresh();
 
-    QPointer<KeywordResearchStore> m_store;
+    QPointer<KeywordDiscoverStore> m_store;
     Shows m_shows = Shows::Table;
     QWidget *m_placeholder;
     SkeletonStatus *m_status;

@@ -4,7 +4,7 @@
 #include "Support/Format.h"
 
 #include "Keywords/Discover/DiscoveryTableModel.h"
-#include "Keywords/Discover/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordDiscoverStore.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/Fonts.h"
 #include "Kit/SettingDivider.h"
@@ -47,7 +47,7 @@ QString rankText(const std::optional<std::int64_t> &rank)
 // MARK: Filling from the research store
 
 CompetitorKeywordDiscoverySheet::Content
-CompetitorKeywordDiscoverySheet::Content::of(const KeywordResearchStore &store)
+CompetitorKeywordDiscoverySheet::Content::of(const KeywordDiscoverStore &store)
 {
     QSet<QString> busy;
     for (const QString &keyword : store.trackingKeywords())
@@ -58,9 +58,9 @@ CompetitorKeywordDiscoverySheet::Content::of(const KeywordResearchStore &store)
 }
 
 CompetitorKeywordDiscoverySheet::Actions
-CompetitorKeywordDiscoverySheet::Actions::of(KeywordResearchStore &store)
+CompetitorKeywordDiscoverySheet::Actions::of(KeywordDiscoverStore &store)
 {
-    QPointer<KeywordResearchStore> owner(&store);
+    QPointer<KeywordDiscoverStore> owner(&store);
     Actions actions;
     actions.onTrack = [owner](QString keyword) {
         if (!owner)

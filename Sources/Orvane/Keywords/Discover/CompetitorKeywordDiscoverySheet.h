@@ -21,7 +21,7 @@ namespace Orvane {
 
 class AsyncButton;
 class DiscoveryTableModel;
-class KeywordResearchStore;
+class KeywordDiscoverStore;
 class Spinner;
 class SymbolView;
 class ThemedLabel;
@@ -49,7 +49,7 @@ public:
 
         bool operator==(const Content &) const = default;
         // What the research screen shows: its discovery fields and the tracked set.
-        static Content of(const KeywordResearchStore &store);
+        static Content of(const KeywordDiscoverStore &store);
     };
 
     struct Actions {
@@ -62,7 +62,7 @@ public:
 
         // Track: one add run of that keyword; Track All: the rows not tracked yet, in row order;
         // close: the sheet's flag off; the chat hand-over.
-        static Actions of(KeywordResearchStore &store);
+        static Actions of(KeywordDiscoverStore &store);
     };
 
     enum class Shows { Loading, Rows, Empty };

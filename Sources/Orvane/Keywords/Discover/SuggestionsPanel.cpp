@@ -1,7 +1,7 @@
 #include "Keywords/Discover/SuggestionsPanel.h"
 #include "Support/Format.h"
 
-#include "Keywords/Discover/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordDiscoverStore.h"
 #include "Keywords/Discover/TrackedToggle.h"
 #include "Kit/AsyncButton.h"
 #include "Kit/Fonts.h"
@@ -27,7 +27,7 @@ QCoro::Task<> nothing()
 
 } // namespace
 
-SuggestionsPanel::Input SuggestionsPanel::Input::of(const KeywordResearchStore &store)
+SuggestionsPanel::Input SuggestionsPanel::Input::of(const KeywordDiscoverStore &store)
 {
     Input input;
     input.suggestions = store.suggestions();
@@ -41,7 +41,7 @@ SuggestionsPanel::Input SuggestionsPanel::Input::of(const KeywordResearchStore &
         input.storefront = state->navigation().storefront();
         const auto &progress = state->sync().batchProgress();
         if (const auto found =
-                progress.find(QString::fromUtf8(KeywordResearchStore::comparisonOperation));
+                progress.find(QString::fromUtf8(KeywordDiscoverStore::comparisonOperation));
             found != progress.end())
             input.batch = found->second;
     }
@@ -59,7 +59,7 @@ SuggestionsPanel::Content SuggestionsPanel::content(const Input &input)
         return content;
     }
     const QStringList visible =
-        input.suggestions.mid(0, KeywordResearchStore::visibleSuggestionLimit);
+        input.suggestions.mid(0, KeywordDiscoverStore::visibleSuggestionLimit);
     const bool busy = input.loading || input.bulkLoading || !input.trackingKeywords.isEmpty();
     const QString appName = input.appName.value_or(QStringLiteral("your app"));
     auto isTracked = [&](const QString &keyword) {
@@ -137,7 +137,7 @@ SuggestionsPanel::Content SuggestionsPanel::content(const Input &input)
     return content;
 }
 
-SuggestionsPanel::SuggestionsPanel(KeywordResearchStore &store,
+SuggestionsPanel::SuggestionsPanel(KeywordDiscoverStore &store,
                                    std::function<void()> onShowTracking, QWidget *parent)
     : QWidget(parent), m_store(&store), m_onShowTracking(std::move(onShowTracking))
 {

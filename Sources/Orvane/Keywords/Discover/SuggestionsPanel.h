@@ -19,7 +19,7 @@ namespace Orvane {
 
 class AsyncButton;
 class HButton;
-class KeywordResearchStore;
+class KeywordDiscoverStore;
 class ThemedLabel;
 class TrackedToggle;
 
@@ -48,7 +48,7 @@ public:
         // request's pause ends.
         QSet<QString> untracking;
 
-        static Input of(const KeywordResearchStore &store);
+        static Input of(const KeywordDiscoverStore &store);
     };
 
     struct Button {
@@ -88,7 +88,7 @@ public:
 
     static Content content(const Input &input);
 
-    SuggestionsPanel(KeywordResearchStore &store, std::function<void()> onShowTracking,
+    SuggestionsPanel(KeywordDiscoverStore &store, std::function<void()> onShowTracking,
                      QWidget *parent = nullptr);
 
     // Draws the store's current state.
@@ -118,7 +118,7 @@ private:
 
     void startUntrack(const QString &keyword);
 
-    QPointer<KeywordResearchStore> m_store;
+    QPointer<KeywordDiscoverStore> m_store;
     std::function<void()> m_onShowTracking;
     Content m_shown;
     bool m_drawn = false;

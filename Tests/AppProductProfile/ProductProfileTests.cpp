@@ -1,6 +1,6 @@
 // The product profile card's state: reading, saving through the editor's rules, and a read
 // that ends after the storefront changed.
-#include "CompetitorsFixture.h"
+#include "AppCompetitors/CompetitorsFixture.h"
 #include "EngineAPI/TextLimit.h"
 #include "Kit/AsyncButton.h"
 #include "ProductProfile/ProductProfileEditor.h"

@@ -1,7 +1,7 @@
 // The research and opportunity stores over an engine that answers when the test says: stale
 // answers, failures and their wording, the storefront check, the map's markers and numbers
 // that are not finite.
-#include "AppOpportunities/OpportunitiesFixture.h"
+#include "AppResearch/OpportunitiesFixture.h"
 
 #include "AppResearch/CountriesView.h"
 #include "AppResearch/CountryComparisonStore.h"
@@ -70,7 +70,8 @@ TEST_F(Stores, AnAnswerOvertakenInItsStorefrontIsDropped)
 {
     AppState &state = standIn({});
     HeldEngine engine;
-    DiscoverStore search(state, DiscoverStore::Mode::Search, engine.caller());
+    engine.plugInto(state);
+    DiscoverStore search(state, DiscoverStore::Mode::Search);
     search.setQuery("sleep");
     Completion<> first = search.run();
     search.setQuery("sleep sounds");
@@ -88,7 +89,7 @@ TEST_F(Stores, AnAnswerOvertakenInItsStorefrontIsDropped)
     EXPECT_EQ(search.lastQuery(), QString("sleep sounds"));
 
     // A run of another storefront goes on beside it and lands where it began.
-    DiscoverStore charts(state, DiscoverStore::Mode::Charts, engine.caller());
+    DiscoverStore charts(state, DiscoverStore::Mode::Charts);
     Completion<> us = charts.run();
     ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 3; }));
     EXPECT_EQ(engine.calls()[2].tool, "get_top_apps");
@@ -187,7 +188,8 @@ TEST_F(Stores, ScreensOpenTheDetailSheetByItsID)
 {
     AppState &state = standIn({});
     HeldEngine engine;
-    DiscoverStore search(state, DiscoverStore::Mode::Search, engine.caller());
+    engine.plugInto(state);
+    DiscoverStore search(state, DiscoverStore::Mode::Search);
     search.setQuery("https://apps.apple.com/us/app/dozy/id500000001");
     const Completion<> opened = search.run();
     EXPECT_TRUE(opened.isDone());
@@ -203,7 +205,7 @@ TEST_F(Stores, ScreensOpenTheDetailSheetByItsID)
     EXPECT_EQ(state.navigation().detailAppID(), 42);
 
     state.navigation().setDetailAppID(std::nullopt);
-    ValidateStore validate(state, engine.caller());
+    ValidateStore validate(state);
     validate.openDetails(7);
     EXPECT_EQ(state.navigation().detailAppID(), 7);
 }
@@ -223,7 +225,8 @@ TEST_F(Stores, ADeveloperLookupSaysNotFoundOnlyWhenNothingWasFound)
     };
     for (const Case &c : cases) {
         HeldEngine engine;
-        DeveloperStore store(state, engine.caller());
+        engine.plugInto(state);
+        DeveloperStore store(state);
         store.setQuery(c.text);
         Completion<> done = store.run();
         ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 1; }));
@@ -237,7 +240,8 @@ TEST_F(Stores, ADeveloperLookupSaysNotFoundOnlyWhenNothingWasFound)
 
     // A number is tried as a developer id once the app lookup fails, whatever the failure.
     HeldEngine engine;
-    DeveloperStore store(state, engine.caller());
+    engine.plugInto(state);
+    DeveloperStore store(state);
     store.setQuery(" +284 ");
     Completion<> done = store.run();
     ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 1; }));
@@ -257,7 +261,8 @@ TEST_F(Stores, ACountryComparisonNeedsAStorefront)
 {
     AppState &state = standIn({});
     HeldEngine engine;
-    CountryComparisonStore store(state, engine.caller());
+    engine.plugInto(state);
+    CountryComparisonStore store(state);
     store.setIdText("500000001");
     EXPECT_TRUE(store.canCompare());
     for (const QString &code : store.chosen())
@@ -397,7 +402,8 @@ TEST_F(Stores, TheDetailSheetWordsAMissingAppAndOpensOnlyStoreLinks)
     AppState &state = standIn({});
     for (const char *code : {"APP_NOT_FOUND", ""}) {
         HeldEngine engine;
-        AppDetailStore store(state, 5, engine.caller());
+        engine.plugInto(state);
+        AppDetailStore store(state, 5);
         Completion<> done = store.load();
         ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 1; }));
         EXPECT_EQ(JSONValue(engine.calls()[0].arguments), json(R"({"app": "5", "country": "US"})"));
@@ -424,7 +430,8 @@ TEST_F(Stores, TheDetailSheetWordsAMissingAppAndOpensOnlyStoreLinks)
         EXPECT_EQ(AppDetailStore::isStoreURL(QUrl(c.url, QUrl::StrictMode)), c.opens) << c.url;
 
     HeldEngine engine;
-    AppDetailStore store(state, 9, engine.caller());
+    engine.plugInto(state);
+    AppDetailStore store(state, 9);
     Completion<> done = store.load();
     ASSERT_TRUE(waitUntil([&] { return engine.calls().size() == 1; }));
     engine.answer(0, R"json({"app": {"app_id": 1, "rating": 4.62, "rating_count": 1234, "size_bytes": 2147483648,

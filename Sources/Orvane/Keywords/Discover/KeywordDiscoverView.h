@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Keywords/Discover/CompetitorKeywordDiscoverySheet.h"
-#include "Keywords/Discover/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordDiscoverStore.h"
 #include "Kit/Clock.h"
 #include "Kit/ErrorToastCenter.h"
 #include "Kit/PageScroll.h"
@@ -28,9 +28,9 @@ class RankingAppsView;
 class SuggestionsPanel;
 
 // The Discover tab: one keyword's analysis (summary, ranking apps, related searches), the
-// comparison of many keywords and the competitor keyword ideas, over the research store it
-// owns. The store runs its triggers while the screen is shown.
-class KeywordResearchView final : public QWidget {
+// comparison of many keywords and the competitor keyword ideas, over the store it owns. The
+// store runs its triggers while the screen is shown.
+class KeywordDiscoverView final : public QWidget {
     Q_OBJECT
 
 public:
@@ -41,13 +41,13 @@ public:
     static constexpr int spacing = 16;
     static constexpr int sideWidth = 320;
 
-    KeywordResearchView(AppState &state, std::function<void()> onShowTracking,
+    KeywordDiscoverView(AppState &state, std::function<void()> onShowTracking,
                         ErrorToastCenter &toasts = ErrorToastCenter::shared(),
                         std::shared_ptr<Clock> clock = Clock::system(), QWidget *parent = nullptr);
-    ~KeywordResearchView() override;
+    ~KeywordDiscoverView() override;
 
-    KeywordResearchStore &store() { return *m_store; }
-    const KeywordResearchStore &store() const { return *m_store; }
+    KeywordDiscoverStore &store() { return *m_store; }
+    const KeywordDiscoverStore &store() const { return *m_store; }
 
     Shows shows() const { return m_shows; }
     HField *field() const { return m_field; }
@@ -80,7 +80,7 @@ private:
     AppState &m_state;
     std::function<void()> m_onShowTracking;
     ErrorToastCenter &m_toasts;
-    std::unique_ptr<KeywordResearchStore> m_store;
+    std::unique_ptr<KeywordDiscoverStore> m_store;
     ErrorBanner m_banner{ErrorWording::Reading};
     NoticeToast m_notice;
     Shows m_shows = Shows::Empty;

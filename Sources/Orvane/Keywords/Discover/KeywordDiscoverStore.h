@@ -29,14 +29,14 @@
 
 namespace Orvane {
 
-// The keyword research tab's state and actions: one keyword's analysis and related searches,
-// the bulk comparison, tracking from research and the competitor keyword ideas. Everything but
+// The keyword Discover tab's state and actions: one keyword's analysis and related searches,
+// the bulk comparison, tracking from the tab and the competitor keyword ideas. Everything but
 // the query (a per-app setting) and the discovery sheet's open flag is kept in the state for
 // its life, per storefront (the comparison's sort order per app), so a rebuilt screen finds it
 // as it was; every run writes to the storefront it started in. The runs' loaders live in that
 // memory too, so a run finishes after its screen is gone; their busy flags, not locks, keep a
 // second run from starting. Main thread only; `changed` comes at most once per event-loop turn.
-class KeywordResearchStore final : public QObject {
+class KeywordDiscoverStore final : public QObject {
     Q_OBJECT
 
 public:
@@ -48,11 +48,11 @@ public:
     // The operation id of the comparison batch.
     static constexpr const char *comparisonOperation = "keywords";
 
-    explicit KeywordResearchStore(AppState &state,
+    explicit KeywordDiscoverStore(AppState &state,
                                   ErrorToastCenter &toasts = ErrorToastCenter::shared(),
                                   std::shared_ptr<Clock> clock = Clock::system(),
                                   QObject *parent = nullptr);
-    ~KeywordResearchStore() override;
+    ~KeywordDiscoverStore() override;
 
     AppState *state() const { return m_state.data(); }
 
@@ -156,7 +156,7 @@ private:
     QCoro::Task<> trackingDiscovered(QStringList keywords);
     QCoro::Task<> untracking(QString keyword);
     QCoro::Task<> analyzing();
-    // What one storefront's research shows.
+    // What the tab shows in one storefront.
     struct Screen {
         std::optional<KeywordsAPI::KeywordAnalysis> analysis;
         QStringList suggestions;
@@ -202,7 +202,7 @@ private:
         MemoryByKey<QString, Screen> storefronts;
         std::map<QString, std::unique_ptr<Runs>> runs;
         QList<BulkSort> bulkSort{BulkSort{BulkSort::Key::Opportunity, false}};
-        QList<QPointer<KeywordResearchStore>> live;
+        QList<QPointer<KeywordDiscoverStore>> live;
         void announce() const;
         Runs &runsOf(const QString &storefront);
     };

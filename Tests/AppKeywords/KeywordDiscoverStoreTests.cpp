@@ -1,5 +1,5 @@
-// The keyword research store: one keyword's analysis, the comparison batch, tracking from
-// research and the competitor keyword ideas, against the project's engine with the recorded
+// The Discover tab's store: one keyword's analysis, the comparison batch, tracking from the
+// tab and the competitor keyword ideas, against the project's engine with the recorded
 // store answers, and against a stand-in where the engine cannot give a case.
 #include "Chat/ChatStore.h"
 #include "Keywords/Discover/SuggestionsPanel.h"
@@ -65,7 +65,7 @@ protected:
 TEST_F(Research, AnalysesTheTrimmedLowerCasedQueryAndStaysBusyHalfASecond)
 {
     makeEngineApp();
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     research.setQuery("  Fitness Tracker\t");
     research.analyze();
     EXPECT_TRUE(research.loading());
@@ -102,7 +102,7 @@ TEST_F(Research, AnalysesTheTrimmedLowerCasedQueryAndStaysBusyHalfASecond)
 TEST_F(Research, RelatedSearchesLeaveOutOnlyTheAnalysedKeywordItself)
 {
     makeAnsweringApp({"habit tracker", "Habit Tracker", "habit app"});
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     research.setQuery(" Habit Tracker ");
     finish(research.analyze());
 
@@ -121,7 +121,7 @@ TEST_F(Research, RelatedSearchesLeaveOutOnlyTheAnalysedKeywordItself)
                                                                         "plain", JSONValue::object({{"keyword", "kept"}})})}});
         return JSONValue::object({});
     });
-    KeywordResearchStore &again = makeStore();
+    KeywordDiscoverStore &again = makeStore();
     again.setQuery("x");
     finish(again.analyze());
     EXPECT_EQ(again.suggestions(), QStringList{"kept"});
@@ -139,7 +139,7 @@ TEST_F(Research, EitherFailedCallKeepsThePreviousAnalysis)
                 return suggestionsOf({"one"});
             return JSONValue::object({{"keyword", arguments.at("keyword")}});
         });
-        KeywordResearchStore &research = makeStore();
+        KeywordDiscoverStore &research = makeStore();
         research.setQuery("first");
         finish(research.analyze());
         const std::optional<KeywordsAPI::KeywordAnalysis> first = research.analysis();
@@ -170,7 +170,7 @@ TEST_F(Research, AKeywordTooLongToSearchIsRefusedWithTheLimitAndNoRetry)
             return suggestionsOf({"one"});
         return JSONValue::object({{"keyword", arguments.at("keyword")}});
     });
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     research.setQuery("first");
     finish(research.analyze());
     ASSERT_TRUE(research.analysis());
@@ -214,15 +214,15 @@ TEST_F(Research, EveryFailureOfARunIsANewOneAndTheNextRunClearsIt)
 {
     // The same refusal twice is two failures (the banner shows again); whichever run comes
     // next starts without it.
-    using Start = std::function<QCoro::Task<>(KeywordResearchStore &)>;
+    using Start = std::function<QCoro::Task<>(KeywordDiscoverStore &)>;
     const struct {
         const char *name;
         Start start;
     } runs[] = {
-        {"analysis", [](KeywordResearchStore &store) { return store.analyze(); }},
-        {"comparison", [](KeywordResearchStore &store) { return store.compareAll(); }},
-        {"tracking", [](KeywordResearchStore &store) { return store.track({"focus"}); }},
-        {"removal", [](KeywordResearchStore &store) { return store.untrack("focus"); }},
+        {"analysis", [](KeywordDiscoverStore &store) { return store.analyze(); }},
+        {"comparison", [](KeywordDiscoverStore &store) { return store.compareAll(); }},
+        {"tracking", [](KeywordDiscoverStore &store) { return store.track({"focus"}); }},
+        {"removal", [](KeywordDiscoverStore &store) { return store.untrack("focus"); }},
     };
     for (const auto &run : runs) {
         SCOPED_TRACE(run.name);
@@ -234,7 +234,7 @@ TEST_F(Research, EveryFailureOfARunIsANewOneAndTheNextRunClearsIt)
                 return suggestionsOf({});
             return JSONValue::object({{"keyword", arguments.contains("keyword") ? arguments.at("keyword") : JSONValue()}});
         });
-        KeywordResearchStore &research = makeStore();
+        KeywordDiscoverStore &research = makeStore();
         research.setQuery("focus");
         finish(run.start(research));
         const std::optional<ScreenError> first = research.researchError();
@@ -261,7 +261,7 @@ TEST_F(Research, EachStorefrontKeepsItsOwnAnalysisAndARunLandsWhereItStarted)
 {
     // Slow enough that the storefront changes while the first analysis runs.
     makeEngineApp({{"ASO_STORE_FIXTURE_DELAY_MS", "100"}});
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     research.setQuery("fitness tracker");
     research.start();
     EXPECT_TRUE(research.loading());
@@ -297,7 +297,7 @@ TEST_F(Research, AHandedOverKeywordIsTakenOnceAndAnErrorShownStopsAutomaticRuns)
     ASSERT_TRUE(app().defaults()->contains("request.keywordRequest"));
     const auto analyses = [&] { return callsOf("analyze_keyword").size(); };
 
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     research.start();
     EXPECT_EQ(research.query(), "Step Counter");
     EXPECT_EQ(app().navigation().keywordRequest(), std::nullopt);
@@ -343,8 +343,8 @@ TEST_F(Research, AHandedOverKeywordIsTakenOnceAndAnErrorShownStopsAutomaticRuns)
 TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
 {
     makeAnsweringApp({"one", "two"});
-    KeywordResearchStore &first = makeStore();
-    QSignalSpy changes(&first, &KeywordResearchStore::changed);
+    KeywordDiscoverStore &first = makeStore();
+    QSignalSpy changes(&first, &KeywordDiscoverStore::changed);
     first.setQuery("focus");
     first.analyze();
     EXPECT_EQ(changes.count(), 0) << "announced from the event loop, not inside the writes";
@@ -353,8 +353,8 @@ TEST_F(Research, ARunOutlivesItsScreenAndAnnouncesOncePerTurn)
 
     // The screen is rebuilt while the pause still runs: the new store finds the run's state,
     // and the run ends into the same slots.
-    KeywordResearchStore &second = makeStore();
-    QSignalSpy secondChanges(&second, &KeywordResearchStore::changed);
+    KeywordDiscoverStore &second = makeStore();
+    QSignalSpy secondChanges(&second, &KeywordDiscoverStore::changed);
     EXPECT_TRUE(second.loading());
     EXPECT_EQ(second.analysis()->keyword, QString("focus"));
     EXPECT_EQ(second.suggestions(), (QStringList{"one", "two"}));
@@ -381,7 +381,7 @@ TEST_F(Research, ANewAnalysisEmptiesTheComparison)
             return JSONValue::object({{"keywords", rowsOf(1)}, {"cancelled", true}});
         return JSONValue::object({});
     });
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     research.setQuery("x");
     finish(research.compareAll());
     ASSERT_TRUE(research.showsComparison());
@@ -399,7 +399,7 @@ TEST_F(Research, ANewAnalysisEmptiesTheComparison)
 TEST_F(Research, TrackingLowerCasesTheSetAndTheEngineKeepsOneEntryPerKeyword)
 {
     makeEngineApp();
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     Async::detach(research.track({"Fitness Tracker"}));
     EXPECT_EQ(research.trackingKeywords(), QStringList{"Fitness Tracker"});
     EXPECT_TRUE(research.busy());
@@ -471,7 +471,7 @@ TEST_F(Research, TheTrackedSetFollowsTheStorefrontWhileShown)
             {"app_id": "100000001", "country": "gb", "keyword": "revision"},
             {"app_id": "5", "country": "US", "keyword": "someone else's"}]})"));
     });
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     research.start();
     ASSERT_TRUE(waitUntil([&] { return !research.trackedSet().isEmpty(); }));
     EXPECT_EQ(research.trackedSet(), (QSet<QString>{"habit tracker", "focus"}));
@@ -496,7 +496,7 @@ TEST_F(Research, WithoutASelectedAppNothingIsTrackedAndTheSetIsEmpty)
     makeAnsweringApp();
     AppState &root = *m_root;
     ASSERT_EQ(root.selectedAppID(), std::nullopt);
-    KeywordResearchStore &research = makeStore(&root);
+    KeywordDiscoverStore &research = makeStore(&root);
     finish(research.track({"a"}));
     finish(research.untrack("a"));
     finish(research.trackDiscoveredKeywords({"a"}));
@@ -529,7 +529,7 @@ TEST_F(Research, AComparisonSendsTheQueryAndTwentyRelatedSearches)
             return comparison.value_or(JSONValue::object({{"keywords", rowsOf(15)}}));
         return JSONValue::object({{"keyword", arguments.contains("keyword") ? arguments.at("keyword") : JSONValue()}});
     });
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     research.setQuery("Habit Tracker ");
     finish(research.analyze());
     ASSERT_EQ(research.suggestions().size(), 25);
@@ -599,7 +599,7 @@ TEST_F(Research, AComparisonsResultDecidesItsCountsAndWarning)
             return *testCase.result;
         });
         toasts.dismiss();
-        KeywordResearchStore &research = makeStore();
+        KeywordDiscoverStore &research = makeStore();
         research.setQuery("a");
         finish(research.analyze());
         finish(research.compareAll());
@@ -617,7 +617,7 @@ TEST_F(Research, AComparisonsResultDecidesItsCountsAndWarning)
 TEST_F(Research, ACancelledComparisonKeepsTheRowsThatArrived)
 {
     makeEngineApp({{"ASO_STORE_FIXTURE_DELAY_MS", "300"}});
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     research.setQuery("fitness tracker");
     finish(research.analyze());
     ASSERT_EQ(research.comparisonKeywords().size(), 5);
@@ -660,7 +660,7 @@ TEST_F(Research, DiscoveryAsksTheEngineWithTheStorefrontsCompetitors)
     makeEngineApp();
     for (std::int64_t competitor : {300000015, 300000016, 200000002})
         await(app().requests().addCompetitor(competitor));
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     Async::detach(research.discoverCompetitorTerms());
     EXPECT_TRUE(research.discovering());
     ASSERT_TRUE(waitUntil([&] { return !research.discovering(); }));
@@ -722,7 +722,7 @@ TEST_F(Research, DiscoveryExplainsWhyItFoundNothing)
         makeStandInApp([&testCase](const QString &tool, const JSONValue::Object &) {
             return tool == "watch_list" ? testCase.watchList : testCase.answer;
         });
-        KeywordResearchStore &research = makeStore();
+        KeywordDiscoverStore &research = makeStore();
         finish(research.discoverCompetitorTerms());
         EXPECT_EQ(research.discoveryStatus(), testCase.status);
         EXPECT_EQ(research.discoveryRows().size(), testCase.rows);
@@ -755,7 +755,7 @@ TEST_F(Research, DiscoverySendsTheFirstTwentyCompetitorsTheEngineTakes)
         return tool == "watch_list" ? JSONValue::object({{"apps", JSONValue(watched)}})
                                     : JSONValue::object({{"results", JSONValue::array({JSONValue::object({{"keyword", "a"}})})}});
     });
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     finish(research.discoverCompetitorTerms());
     EXPECT_EQ(research.discoveryError(), std::nullopt);
     EXPECT_EQ(research.discoveryRows().size(), 1);
@@ -779,7 +779,7 @@ TEST_F(Research, AFailedDiscoveryIsItsError)
                 throw EngineError::tool("Could not read the store.");
             return JSONValue::object({{"apps", JSONValue::array({JSONValue::object({{"app_id", 5}})})}});
         });
-        KeywordResearchStore &research = makeStore();
+        KeywordDiscoverStore &research = makeStore();
         finish(research.discoverCompetitorTerms());
         EXPECT_EQ(research.discoveryError(), QString("Could not read the store."));
         EXPECT_EQ(research.discoveryStatus(), std::nullopt);
@@ -829,7 +829,7 @@ TEST_F(Research, AddingIdeasCountsWhatTheEngineWatchesAndStopsAtTheFirstRefusal)
             return *answer;
         });
         toasts.dismiss();
-        KeywordResearchStore &research = makeStore();
+        KeywordDiscoverStore &research = makeStore();
         finish(research.trackDiscoveredKeywords(testCase.keywords));
         EXPECT_TRUE(research.trackingKeywords().isEmpty());
 
@@ -860,7 +860,7 @@ TEST_F(Research, TheUntrackedIdeasAreThoseNotInTheTrackedSet)
                                                                 JSONValue::object({{"keyword", "BETA"}}),
                                                                 JSONValue::object({{"keyword", "Gamma"}})})}});
     });
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     finish(research.loadTracked());
     finish(research.discoverCompetitorTerms());
     EXPECT_EQ(research.untrackedDiscoveryKeywords(), (QStringList{"alpha", "Gamma"}));
@@ -870,7 +870,7 @@ TEST_F(Research, AskingTheChatHandsTheSearchToANewConversation)
 {
     makeAnsweringApp();
     app().navigation().setStorefront("GB");
-    KeywordResearchStore &research = makeStore();
+    KeywordDiscoverStore &research = makeStore();
     research.setDiscoveryPresented(true);
     ChatStore &chat = *ChatStore::of(app());
     chat.setCurrentID(QUuid::createUuid());

@@ -1,7 +1,7 @@
 // The background agent as a systemd user service and timer: the unit files, the systemctl
 // commands, and registering again after the installed programs changed.
 #include "BackgroundSync/BackgroundSync.h"
-#include "StateTestSupport.h"
+#include "AppState/StateTestSupport.h"
 
 #include <QProcess>
 #include <QRegularExpression>

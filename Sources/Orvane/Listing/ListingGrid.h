@@ -1,14 +1,10 @@
 #pragma once
 
-#include "Rules/BulkEdit.h"
-#include "Rules/ListingReview.h"
-
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QWidget>
 
 #include "Storage/UserDefaults.h"
 
@@ -19,39 +15,12 @@
 
 class QCheckBox;
 class QLineEdit;
-class QVBoxLayout;
 
 namespace Orvane {
 
-class AsyncButton;
 class HButton;
 class HDropdown;
 class ListingEditorStore;
-class ThemedLabel;
-
-// "AI review": the checked answer of Fix with AI, change by change, with the choice of which
-// changes go into the draft.
-class FixesPanel final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit FixesPanel(ListingEditorStore &store, QWidget *parent = nullptr);
-    void render();
-    const std::vector<QCheckBox *> &checks() const { return m_checks; }
-    AsyncButton *saveButton() const { return m_save; }
-    HButton *keepButton() const { return m_keep; }
-
-private:
-    ListingEditorStore &m_store;
-    ThemedLabel *m_summary;
-    QWidget *m_blocks;
-    QVBoxLayout *m_blockColumn;
-    QWidget *m_actions;
-    HButton *m_keep;
-    AsyncButton *m_save;
-    std::vector<QCheckBox *> m_checks;
-    std::optional<ListingOptimization::Review> m_shown;
-};
 
 // The store's grid as a table: one row per app and language, one column per chosen field after
 // the "App · Language" column. Edits write the store's draft at once.
@@ -240,18 +209,6 @@ private:
     BulkGridView *m_table;
     ListingGridModel *m_model;
     ChooseFile m_choose;
-};
-
-// A sheet over the editor with a title, "Done" and one screen below.
-class ListingToolSheet final : public QDialog {
-    Q_OBJECT
-
-public:
-    ListingToolSheet(const QString &title, QWidget *content, QSize minimum, QSize ideal, QWidget *parent = nullptr);
-    QWidget *content() const { return m_content; }
-
-private:
-    QWidget *m_content;
 };
 
 } // namespace Orvane

@@ -1,7 +1,7 @@
 // The research pages in the main window over the project's engine with the recorded store
 // answers: the detail sheet opened from the search field and from a chart row, and a
 // developer lookup that finds nothing.
-#include "AppOpportunities/OpportunitiesFixture.h"
+#include "AppResearch/OpportunitiesFixture.h"
 
 #include "AppResearch/CountriesView.h"
 #include "AppResearch/DeveloperStore.h"

@@ -1,6 +1,6 @@
 // Every research and opportunity screen drawn offscreen over stand-in answers, light and dark,
 // and the detail sheet opened from the search field of the real window.
-#include "AppOpportunities/OpportunitiesFixture.h"
+#include "AppResearch/OpportunitiesFixture.h"
 
 #include "AppResearch/CountriesView.h"
 #include "AppResearch/CountryComparisonStore.h"

@@ -6,7 +6,7 @@
 #include "Keywords/Discover/BulkComparisonModel.h"
 #include "Keywords/Discover/BulkComparisonPanel.h"
 #include "Keywords/Discover/CompetitorKeywordDiscoverySheet.h"
-#include "Keywords/Discover/KeywordResearchView.h"
+#include "Keywords/Discover/KeywordDiscoverView.h"
 #include "Keywords/Discover/KeywordSummaryView.h"
 #include "Keywords/Discover/RankingAppsView.h"
 #include "Keywords/Discover/SuggestionsPanel.h"
@@ -63,9 +63,9 @@ JSONValue suggestionsOf(const QStringList &keywords)
 
 class ResearchScreen : public ResearchTest {
 protected:
-    KeywordResearchView &makeView(AppState *state = nullptr)
+    KeywordDiscoverView &makeView(AppState *state = nullptr)
     {
-        m_view = std::make_unique<KeywordResearchView>(
+        m_view = std::make_unique<KeywordDiscoverView>(
             state ? *state : app(), [this] { ++trackingShown; }, toasts, clock);
         m_view->resize(1200, 800);
         m_view->show();
@@ -121,14 +121,14 @@ protected:
     }
 
     // Types the query and presses Return.
-    void analyze(KeywordResearchView &view, const QString &query)
+    void analyze(KeywordDiscoverView &view, const QString &query)
     {
         view.field()->lineEdit()->setText(query);
         QTest::keyClick(view.field()->lineEdit(), Qt::Key_Return);
         flush();
     }
 
-    QStringList tileValues(const KeywordResearchView &view) const
+    QStringList tileValues(const KeywordDiscoverView &view) const
     {
         QStringList values;
         for (const MetricCard *card : view.summary()->cards())
@@ -147,15 +147,15 @@ protected:
     QStringList watched;
 
 private:
-    std::unique_ptr<KeywordResearchView> m_view;
+    std::unique_ptr<KeywordDiscoverView> m_view;
 };
 
 TEST_F(ResearchScreen, FromTheEmptyStateThroughAFirstAnalysisToARenewedOne)
 {
     makeEngineApp();
-    KeywordResearchView &view = makeView();
+    KeywordDiscoverView &view = makeView();
     renderToPNG(view, "research-empty");
-    EXPECT_EQ(view.shows(), KeywordResearchView::Shows::Empty);
+    EXPECT_EQ(view.shows(), KeywordDiscoverView::Shows::Empty);
     EXPECT_TRUE(view.emptyState()->isVisible());
     EXPECT_EQ(view.emptyState()->titleLabel()->text(), "Research a keyword");
     EXPECT_FALSE(view.analyzeButton()->isEnabled()) << "nothing typed";
@@ -172,7 +172,7 @@ TEST_F(ResearchScreen, FromTheEmptyStateThroughAFirstAnalysisToARenewedOne)
     renderPending();
     EXPECT_EQ(view.store().query(), "  Fitness Tracker ");
     ASSERT_TRUE(view.store().loading());
-    EXPECT_EQ(view.shows(), KeywordResearchView::Shows::FirstAnalysis);
+    EXPECT_EQ(view.shows(), KeywordDiscoverView::Shows::FirstAnalysis);
     EXPECT_TRUE(view.skeleton()->isVisible());
     EXPECT_TRUE(view.progress()->isVisible());
     EXPECT_FALSE(view.field()->isEnabled());
@@ -183,9 +183,9 @@ TEST_F(ResearchScreen, FromTheEmptyStateThroughAFirstAnalysisToARenewedOne)
     ASSERT_TRUE(waitUntil([&] { return view.store().analysis().has_value(); }));
     flush();
     // The answer is in, but the half second is not over: the bar stays over the panels.
-    EXPECT_EQ(view.shows(), KeywordResearchView::Shows::Analysis);
+    EXPECT_EQ(view.shows(), KeywordDiscoverView::Shows::Analysis);
     EXPECT_TRUE(view.progress()->isVisible());
-    clock->advance(KeywordResearchStore::minimumBusy);
+    clock->advance(KeywordDiscoverStore::minimumBusy);
     ASSERT_TRUE(waitUntil([&] { return !view.store().loading(); }));
     flush();
     EXPECT_FALSE(view.progress()->isVisible());
@@ -209,7 +209,7 @@ TEST_F(ResearchScreen, FromTheEmptyStateThroughAFirstAnalysisToARenewedOne)
     QTest::mouseClick(view.analyzeButton(), Qt::LeftButton);
     flush();
     ASSERT_TRUE(view.store().loading());
-    EXPECT_EQ(view.shows(), KeywordResearchView::Shows::Analysis);
+    EXPECT_EQ(view.shows(), KeywordDiscoverView::Shows::Analysis);
     EXPECT_TRUE(view.progress()->isVisible());
     EXPECT_FALSE(view.skeleton()->isVisible());
     EXPECT_EQ(view.rankingApps()->shownRows().size(), apps);
@@ -222,14 +222,14 @@ TEST_F(ResearchScreen, AFailedAnalysisIsAToastWhoseRetryAnalysesAgain)
 {
     makeWorld({"habit app"});
     failAnalysis = true;
-    KeywordResearchView &view = makeView();
+    KeywordDiscoverView &view = makeView();
     analyze(view, "habit tracker");
     ASSERT_TRUE(runUntil([&] { return !view.store().loading(); }));
     flush();
     EXPECT_EQ(toastKind(), ToastKind::Error);
     EXPECT_EQ(toastSource(), "The store is busy.");
     // The failure stays on the page after the toast, with its retry.
-    EXPECT_EQ(view.shows(), KeywordResearchView::Shows::Failed);
+    EXPECT_EQ(view.shows(), KeywordDiscoverView::Shows::Failed);
     ASSERT_TRUE(view.failure()->isVisible());
     EXPECT_NE(view.failure()->retryButton(), nullptr);
     renderToPNG(view, "research-failed", QSize(1200, 900));
@@ -249,14 +249,14 @@ TEST_F(ResearchScreen, AFailedAnalysisIsAToastWhoseRetryAnalysesAgain)
         runUntil([&] { return view.store().analysis().has_value() && !view.store().loading(); }));
     flush();
     EXPECT_EQ(callsOf("analyze_keyword").size(), 2u);
-    EXPECT_EQ(view.shows(), KeywordResearchView::Shows::Analysis);
+    EXPECT_EQ(view.shows(), KeywordDiscoverView::Shows::Analysis);
     EXPECT_EQ(tileValues(view).front(), "64");
 }
 
 TEST_F(ResearchScreen, ARelatedSearchAnalysesItAndItsRowTracksAndUntracks)
 {
     makeWorld({"Habit App", "habit planner"});
-    KeywordResearchView &view = makeView();
+    KeywordDiscoverView &view = makeView();
     analyze(view, "habit tracker");
     ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));
     flush();
@@ -318,7 +318,7 @@ TEST_F(ResearchScreen, ARelatedSearchAnalysesItAndItsRowTracksAndUntracks)
 TEST_F(ResearchScreen, AKeywordTooLongToSearchSaysTheLimitWhereTheResultsWereWithoutRetry)
 {
     makeWorld({"habit planner"});
-    KeywordResearchView &view = makeView();
+    KeywordDiscoverView &view = makeView();
     analyze(view, "habit tracker");
     ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));
     flush();
@@ -329,7 +329,7 @@ TEST_F(ResearchScreen, AKeywordTooLongToSearchSaysTheLimitWhereTheResultsWereWit
     ASSERT_TRUE(runUntil([&] { return !view.store().loading(); }));
     flush();
     EXPECT_EQ(callsOf("analyze_keyword").size(), 1u) << "nothing sent";
-    EXPECT_EQ(view.shows(), KeywordResearchView::Shows::Failed) << "the old results are gone";
+    EXPECT_EQ(view.shows(), KeywordDiscoverView::Shows::Failed) << "the old results are gone";
     ASSERT_TRUE(view.failure()->isVisible());
     EXPECT_EQ(view.failure()->retryButton(), nullptr);
     ASSERT_TRUE(toasts.toast());
@@ -341,7 +341,7 @@ TEST_F(ResearchScreen, AKeywordTooLongToSearchSaysTheLimitWhereTheResultsWereWit
 TEST_F(ResearchScreen, TheAnalysedKeywordItselfHasATrackButton)
 {
     makeWorld({"habit planner"});
-    KeywordResearchView &view = makeView();
+    KeywordDiscoverView &view = makeView();
     renderToPNG(view, "research-keyword-track-before", QSize(1200, 900));
     analyze(view, "habit tracker");
     ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));
@@ -374,7 +374,7 @@ TEST_F(ResearchScreen, TheAnalysedKeywordItselfHasATrackButton)
 TEST_F(ResearchScreen, CompareAllShowsTheComparisonPanelUntilTheNextAnalysis)
 {
     makeWorld({"habit app", "habit planner"});
-    KeywordResearchView &view = makeView();
+    KeywordDiscoverView &view = makeView();
     analyze(view, "habit tracker");
     ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));
     flush();
@@ -405,7 +405,7 @@ TEST_F(ResearchScreen, CompareAllShowsTheComparisonPanelUntilTheNextAnalysis)
 TEST_F(ResearchScreen, TheIdeasSheetIsOpenWhileTheStoreSaysSoAndClosingItClearsTheFlag)
 {
     makeWorld({});
-    KeywordResearchView &view = makeView();
+    KeywordDiscoverView &view = makeView();
     ASSERT_TRUE(view.discoverButton()->isEnabled());
     QTest::mouseClick(view.discoverButton(), Qt::LeftButton);
     flush();
@@ -439,7 +439,7 @@ TEST_F(ResearchScreen, AHandedOverKeywordFillsTheFieldAndIsAnalysedOnce)
 {
     makeWorld({"habit app"});
     app().navigation().setKeywordRequest(QStringLiteral("Sleep Sounds"));
-    KeywordResearchView &view = makeView();
+    KeywordDiscoverView &view = makeView();
     EXPECT_EQ(view.field()->text(), "Sleep Sounds");
     EXPECT_EQ(app().navigation().keywordRequest(), std::nullopt);
     ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));
@@ -461,7 +461,7 @@ TEST_F(ResearchScreen, AHandedOverKeywordFillsTheFieldAndIsAnalysedOnce)
 TEST_F(ResearchScreen, TypingAQueryWritesNoFileOnTheScreensThread)
 {
     makeWorld({});
-    KeywordResearchView &view = makeView();
+    KeywordDiscoverView &view = makeView();
     UserDefaults::flushAll();
     CountingFiles files;
     files.close();
@@ -490,7 +490,7 @@ TEST_F(ResearchScreen, TypingAQueryWritesNoFileOnTheScreensThread)
 TEST_F(ResearchScreen, ADoubleClickOpensOnlyARowWithAnAppID)
 {
     makeWorld({});
-    KeywordResearchView &view = makeView();
+    KeywordDiscoverView &view = makeView();
     analyze(view, "habit tracker");
     ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));
     flush();
@@ -512,7 +512,7 @@ TEST_F(ResearchScreen, WithoutASelectedAppDiscoveryIsOffAndAnalysisStillWorks)
     makeWorld({"habit app"});
     AppState &root = *m_root;
     ASSERT_EQ(root.selectedAppID(), std::nullopt);
-    KeywordResearchView &view = makeView(&root);
+    KeywordDiscoverView &view = makeView(&root);
     EXPECT_FALSE(view.discoverButton()->isEnabled());
     analyze(view, "habit tracker");
     ASSERT_TRUE(runUntil([&] { return view.store().analysis() && !view.store().loading(); }));

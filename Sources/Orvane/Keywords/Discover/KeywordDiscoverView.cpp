@@ -1,4 +1,4 @@
-#include "Keywords/Discover/KeywordResearchView.h"
+#include "Keywords/Discover/KeywordDiscoverView.h"
 
 #include "Keywords/Discover/BulkComparisonPanel.h"
 #include "Keywords/Discover/CompetitorKeywordDiscoverySheet.h"
@@ -50,11 +50,11 @@ QWidget *row(QWidget *parent, std::initializer_list<QWidget *> children, Qt::Ali
 
 } // namespace
 
-KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> onShowTracking,
+KeywordDiscoverView::KeywordDiscoverView(AppState &state, std::function<void()> onShowTracking,
                                          ErrorToastCenter &toasts, std::shared_ptr<Clock> clock,
                                          QWidget *parent)
     : QWidget(parent), m_state(state), m_onShowTracking(std::move(onShowTracking)),
-      m_toasts(toasts), m_store(std::make_unique<KeywordResearchStore>(state, toasts, clock)),
+      m_toasts(toasts), m_store(std::make_unique<KeywordDiscoverStore>(state, toasts, clock)),
       m_banner(toasts, ErrorWording::Reading), m_notice(toasts)
 {
     Theme::repaintOnChange(this);
@@ -208,7 +208,7 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     m_bottomSpace = new QWidget(content);
     column->addWidget(m_bottomSpace, 1);
 
-    connect(m_store.get(), &KeywordResearchStore::changed, this, &KeywordResearchView::render);
+    connect(m_store.get(), &KeywordDiscoverStore::changed, this, &KeywordDiscoverView::render);
     const auto redraw = [this] {
         render();
     };
@@ -218,31 +218,31 @@ KeywordResearchView::KeywordResearchView(AppState &state, std::function<void()> 
     render();
 }
 
-KeywordResearchView::~KeywordResearchView()
+KeywordDiscoverView::~KeywordDiscoverView()
 {
     delete m_sheet.data();
 }
 
-void KeywordResearchView::showEvent(QShowEvent *event)
+void KeywordDiscoverView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_store->start();
 }
 
-void KeywordResearchView::hideEvent(QHideEvent *event)
+void KeywordDiscoverView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_store->stop();
 }
 
-void KeywordResearchView::paintEvent(QPaintEvent *)
+void KeywordDiscoverView::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), Theme::shared().color(Theme::background));
 }
 
-void KeywordResearchView::render()
+void KeywordDiscoverView::render()
 {
-    const KeywordResearchStore &store = *m_store;
+    const KeywordDiscoverStore &store = *m_store;
     const bool loading = store.loading();
     const bool busy = store.busy();
 
@@ -250,7 +250,7 @@ void KeywordResearchView::render()
         m_field->setText(store.query());
     m_field->setEnabled(!busy);
     m_analyze->setLoading(loading);
-    m_analyze->setEnabled(!KeywordResearchStore::normalized(store.query()).isEmpty() && !busy);
+    m_analyze->setEnabled(!KeywordDiscoverStore::normalized(store.query()).isEmpty() && !busy);
     m_discover->setLoading(store.discovering());
     m_discover->setEnabled(m_state.selectedAppID().has_value() && !store.discovering() && !busy);
 
@@ -258,7 +258,7 @@ void KeywordResearchView::render()
     if (const std::optional<QString> error = store.error()) {
         ErrorToastCenter::Retry retry;
         if (store.retryHelps())
-            retry = [store = QPointer<KeywordResearchStore>(m_store.get())] {
+            retry = [store = QPointer<KeywordDiscoverStore>(m_store.get())] {
                 if (store)
                     store->analyze();
             };
@@ -284,7 +284,7 @@ void KeywordResearchView::render()
         if (m_failureShown != shown) {
             std::function<void()> retry;
             if (shown.second)
-                retry = [store = QPointer<KeywordResearchStore>(m_store.get())] {
+                retry = [store = QPointer<KeywordDiscoverStore>(m_store.get())] {
                     if (store)
                         store->analyze();
                 };
@@ -325,7 +325,7 @@ void KeywordResearchView::render()
 
 // The sheet is open exactly while the store says so; the user's close goes through its close
 // action, which clears the flag, and the next render lets the sheet go.
-void KeywordResearchView::renderSheet()
+void KeywordDiscoverView::renderSheet()
 {
     if (!m_store->discoveryPresented()) {
         if (m_sheet) {

@@ -1,7 +1,7 @@
 #include "EngineAPI/EngineKeys.h"
 #include "EngineAPI/ToolLimits.h"
 #include "Errors/UserFacingError.h"
-#include "Keywords/Discover/KeywordResearchStore.h"
+#include "Keywords/Discover/KeywordDiscoverStore.h"
 
 #include "Chat/ChatStore.h"
 #include "Engine/EngineError.h"
@@ -33,7 +33,7 @@ QCoro::Task<> pauseFor(std::shared_ptr<Clock> clock)
         co_return;
     const CancellationToken never;
     try {
-        QCoro::Task<> sleeping = clock->sleep(KeywordResearchStore::minimumBusy, never);
+        QCoro::Task<> sleeping = clock->sleep(KeywordDiscoverStore::minimumBusy, never);
         co_await sleeping;
     } catch (...) {
     }
@@ -41,7 +41,7 @@ QCoro::Task<> pauseFor(std::shared_ptr<Clock> clock)
 
 } // namespace
 
-KeywordResearchStore::KeywordResearchStore(AppState &state, ErrorToastCenter &toasts,
+KeywordDiscoverStore::KeywordDiscoverStore(AppState &state, ErrorToastCenter &toasts,
                                            std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent),
       m_state(&state),
@@ -50,9 +50,9 @@ KeywordResearchStore::KeywordResearchStore(AppState &state, ErrorToastCenter &to
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
-    m_memory->live.removeIf([](const QPointer<KeywordResearchStore> &store) { return !store; });
+    m_memory->live.removeIf([](const QPointer<KeywordDiscoverStore> &store) { return !store; });
     m_memory->live.append(this);
-    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, &KeywordResearchStore::storefrontChanged);
+    connect(&state.navigation(), &AppNavigation::storefrontChanged, this, &KeywordDiscoverStore::storefrontChanged);
     connect(&state, &AppState::appsChanged, this, [this] {
         // The per-app values now read another app's slots.
         markChanged();
@@ -65,11 +65,11 @@ KeywordResearchStore::KeywordResearchStore(AppState &state, ErrorToastCenter &to
     });
 }
 
-KeywordResearchStore::~KeywordResearchStore() = default;
+KeywordDiscoverStore::~KeywordDiscoverStore() = default;
 
 // MARK: Fields
 
-QString KeywordResearchStore::query() const
+QString KeywordDiscoverStore::query() const
 {
     if (!m_state || !m_state->defaults())
         return {};
@@ -77,7 +77,7 @@ QString KeywordResearchStore::query() const
     return stored ? stored->stringOr(QString()) : QString();
 }
 
-void KeywordResearchStore::setQuery(QString query)
+void KeywordDiscoverStore::setQuery(QString query)
 {
     if (!m_state || !m_state->defaults() || query == this->query())
         return;
@@ -85,7 +85,7 @@ void KeywordResearchStore::setQuery(QString query)
     markChanged();
 }
 
-void KeywordResearchStore::setBulkSort(QList<BulkSort> order)
+void KeywordDiscoverStore::setBulkSort(QList<BulkSort> order)
 {
     if (order == m_memory->bulkSort)
         return;
@@ -93,7 +93,7 @@ void KeywordResearchStore::setBulkSort(QList<BulkSort> order)
     markChanged();
 }
 
-void KeywordResearchStore::setDiscoveryPresented(bool presented)
+void KeywordDiscoverStore::setDiscoveryPresented(bool presented)
 {
     if (presented == m_discoveryPresented)
         return;
@@ -101,25 +101,25 @@ void KeywordResearchStore::setDiscoveryPresented(bool presented)
     markChanged();
 }
 
-KeywordResearchStore::Places KeywordResearchStore::currentPlaces() const
+KeywordDiscoverStore::Places KeywordDiscoverStore::currentPlaces() const
 {
     return Places{m_memory, m_state ? m_state->navigation().storefront() : QString()};
 }
 
-KeywordResearchStore::Screen KeywordResearchStore::screen() const
+KeywordDiscoverStore::Screen KeywordDiscoverStore::screen() const
 {
     return m_state ? m_memory->storefronts.value(m_state->navigation().storefront()) : Screen{};
 }
 
-void KeywordResearchStore::Memory::announce() const
+void KeywordDiscoverStore::Memory::announce() const
 {
-    for (const QPointer<KeywordResearchStore> &store : live) {
+    for (const QPointer<KeywordDiscoverStore> &store : live) {
         if (store)
             store->markChanged();
     }
 }
 
-KeywordResearchStore::Runs &KeywordResearchStore::Memory::runsOf(const QString &storefront)
+KeywordDiscoverStore::Runs &KeywordDiscoverStore::Memory::runsOf(const QString &storefront)
 {
     std::unique_ptr<Runs> &found = runs[storefront];
     if (!found)
@@ -127,74 +127,74 @@ KeywordResearchStore::Runs &KeywordResearchStore::Memory::runsOf(const QString &
     return *found;
 }
 
-const KeywordResearchStore::Runs &KeywordResearchStore::runs() const
+const KeywordDiscoverStore::Runs &KeywordDiscoverStore::runs() const
 {
     return m_memory->runsOf(m_state ? m_state->navigation().storefront() : QString());
 }
 
-bool KeywordResearchStore::Places::busy() const
+bool KeywordDiscoverStore::Places::busy() const
 {
     return runs().main.loading() || !screen().trackingKeywords.isEmpty();
 }
 
-QStringList KeywordResearchStore::trackingKeywords() const
+QStringList KeywordDiscoverStore::trackingKeywords() const
 {
     if (runs().running(Run::Kind::Tracking))
         return runs().main.key()->keywords;
     return screen().trackingKeywords;
 }
 
-std::optional<ScreenError> KeywordResearchStore::researchError() const
+std::optional<ScreenError> KeywordDiscoverStore::researchError() const
 {
     return runs().main.error();
 }
 
-bool KeywordResearchStore::retryHelps() const
+bool KeywordDiscoverStore::retryHelps() const
 {
     const std::optional<ScreenError> error = researchError();
     return error && !screen().keywordRefused && UserFacingError::retryCanHelp(error->text);
 }
 
-int KeywordResearchStore::keywordLimit()
+int KeywordDiscoverStore::keywordLimit()
 {
     return ToolLimits::required(KeywordsAPI::AnalyzeKeywordRequest::tool, EngineKeys::keyword);
 }
 
-std::optional<QString> KeywordResearchStore::discoveryError() const
+std::optional<QString> KeywordDiscoverStore::discoveryError() const
 {
     return errorText(runs().discovery.error());
 }
 
 // MARK: Derived
 
-QStringList KeywordResearchStore::visibleSuggestions() const
+QStringList KeywordDiscoverStore::visibleSuggestions() const
 {
     return screen().suggestions.mid(0, visibleSuggestionLimit);
 }
 
-QStringList KeywordResearchStore::comparisonKeywords() const
+QStringList KeywordDiscoverStore::comparisonKeywords() const
 {
     QStringList keywords{normalized(query())};
     keywords.append(visibleSuggestions());
     return keywords;
 }
 
-QList<BulkRow> KeywordResearchStore::sortedBulk() const
+QList<BulkRow> KeywordDiscoverStore::sortedBulk() const
 {
     return BulkSort::sorted(screen().bulk, m_memory->bulkSort);
 }
 
-bool KeywordResearchStore::busy() const
+bool KeywordDiscoverStore::busy() const
 {
     return currentPlaces().busy();
 }
 
-bool KeywordResearchStore::showsComparison() const
+bool KeywordDiscoverStore::showsComparison() const
 {
     return !screen().bulk.isEmpty() || bulkLoading() || screen().bulkCancelled || screen().bulkErrors >= 1;
 }
 
-QString KeywordResearchStore::normalized(const QString &query)
+QString KeywordDiscoverStore::normalized(const QString &query)
 {
     // Line breaks are not trimmed: only the blanks of a single line.
     qsizetype begin = 0;
@@ -207,7 +207,7 @@ QString KeywordResearchStore::normalized(const QString &query)
     return query.mid(begin, end - begin).toLower();
 }
 
-QStringList KeywordResearchStore::untrackedDiscoveryKeywords() const
+QStringList KeywordDiscoverStore::untrackedDiscoveryKeywords() const
 {
     const QSet<QString> tracked = screen().trackedSet;
     QStringList keywords;
@@ -220,7 +220,7 @@ QStringList KeywordResearchStore::untrackedDiscoveryKeywords() const
 
 // MARK: Screen triggers
 
-void KeywordResearchStore::start()
+void KeywordDiscoverStore::start()
 {
     m_started = true;
     consumeRequest();
@@ -230,20 +230,20 @@ void KeywordResearchStore::start()
     reloadTrackedIfKeyChanged();
 }
 
-void KeywordResearchStore::stop()
+void KeywordDiscoverStore::stop()
 {
     m_started = false;
     m_trackedFresh = false;
 }
 
-void KeywordResearchStore::analyzeIfEmpty()
+void KeywordDiscoverStore::analyzeIfEmpty()
 {
     if (screen().analysis || query().isEmpty() || loading() || error())
         return;
     analyze();
 }
 
-void KeywordResearchStore::consumeRequest()
+void KeywordDiscoverStore::consumeRequest()
 {
     if (!m_state)
         return;
@@ -255,7 +255,7 @@ void KeywordResearchStore::consumeRequest()
     analyze();
 }
 
-void KeywordResearchStore::storefrontChanged()
+void KeywordDiscoverStore::storefrontChanged()
 {
     // The per-storefront values now read another storefront's slots.
     markChanged();
@@ -265,14 +265,14 @@ void KeywordResearchStore::storefrontChanged()
     reloadTrackedIfKeyChanged();
 }
 
-KeywordResearchStore::TrackedKey KeywordResearchStore::trackedKey() const
+KeywordDiscoverStore::TrackedKey KeywordDiscoverStore::trackedKey() const
 {
     if (!m_state)
         return {};
     return {m_state->selectedAppID().value_or(0), m_state->navigation().storefront()};
 }
 
-void KeywordResearchStore::reloadTrackedIfKeyChanged()
+void KeywordDiscoverStore::reloadTrackedIfKeyChanged()
 {
     if (!m_started || !m_state)
         return;
@@ -285,12 +285,12 @@ void KeywordResearchStore::reloadTrackedIfKeyChanged()
 
 // MARK: Analysis
 
-Completion<> KeywordResearchStore::analyze()
+Completion<> KeywordDiscoverStore::analyze()
 {
     return Async::completionOf(analyzing());
 }
 
-QCoro::Task<> KeywordResearchStore::analyzing()
+QCoro::Task<> KeywordDiscoverStore::analyzing()
 {
     const QPointer<AppState> state = m_state;
     if (!state)
@@ -378,13 +378,13 @@ QCoro::Task<> KeywordResearchStore::analyzing()
 
 // MARK: Tracking
 
-QCoro::Task<> KeywordResearchStore::loadTracked()
+QCoro::Task<> KeywordDiscoverStore::loadTracked()
 {
     const Completion<> loaded = loadTrackedInto(currentPlaces());
     co_await loaded;
 }
 
-Completion<> KeywordResearchStore::loadTrackedInto(Places target)
+Completion<> KeywordDiscoverStore::loadTrackedInto(Places target)
 {
     const QPointer<AppState> state = m_state;
     if (!state || !state->selectedAppID()) {
@@ -414,7 +414,7 @@ Completion<> KeywordResearchStore::loadTrackedInto(Places target)
         });
 }
 
-QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
+QCoro::Task<> KeywordDiscoverStore::track(QStringList keywords)
 {
     const QPointer<AppState> state = m_state;
     if (!state)
@@ -460,12 +460,12 @@ QCoro::Task<> KeywordResearchStore::track(QStringList keywords)
     co_await ended;
 }
 
-Completion<> KeywordResearchStore::untrack(QString keyword)
+Completion<> KeywordDiscoverStore::untrack(QString keyword)
 {
     return Async::completionOf(untracking(std::move(keyword)));
 }
 
-QCoro::Task<> KeywordResearchStore::untracking(QString keyword)
+QCoro::Task<> KeywordDiscoverStore::untracking(QString keyword)
 {
     const QPointer<AppState> state = m_state;
     if (!state)
@@ -497,7 +497,7 @@ QCoro::Task<> KeywordResearchStore::untracking(QString keyword)
 
 // MARK: Comparison
 
-QCoro::Task<> KeywordResearchStore::compareAll()
+QCoro::Task<> KeywordDiscoverStore::compareAll()
 {
     const QPointer<AppState> state = m_state;
     if (!state)
@@ -561,7 +561,7 @@ QCoro::Task<> KeywordResearchStore::compareAll()
     co_await ended;
 }
 
-void KeywordResearchStore::cancelComparison()
+void KeywordDiscoverStore::cancelComparison()
 {
     if (m_state)
         m_state->requests().cancelBatch(QString::fromUtf8(comparisonOperation));
@@ -569,7 +569,7 @@ void KeywordResearchStore::cancelComparison()
 
 // MARK: Competitor keyword ideas
 
-QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
+QCoro::Task<> KeywordDiscoverStore::discoverCompetitorTerms()
 {
     const QPointer<AppState> state = m_state;
     if (!state)
@@ -640,12 +640,12 @@ QCoro::Task<> KeywordResearchStore::discoverCompetitorTerms()
     co_await ended;
 }
 
-Completion<> KeywordResearchStore::trackDiscoveredKeywords(QStringList keywords)
+Completion<> KeywordDiscoverStore::trackDiscoveredKeywords(QStringList keywords)
 {
     return Async::completionOf(trackingDiscovered(std::move(keywords)));
 }
 
-QCoro::Task<> KeywordResearchStore::trackingDiscovered(QStringList keywords)
+QCoro::Task<> KeywordDiscoverStore::trackingDiscovered(QStringList keywords)
 {
     const QPointer<AppState> state = m_state;
     if (!state)
@@ -704,7 +704,7 @@ QCoro::Task<> KeywordResearchStore::trackingDiscovered(QStringList keywords)
     target.write(&Screen::trackingKeywords, QStringList());
 }
 
-void KeywordResearchStore::findCompetitorsInChat()
+void KeywordDiscoverStore::findCompetitorsInChat()
 {
     if (!m_state)
         return;
@@ -730,7 +730,7 @@ void KeywordResearchStore::findCompetitorsInChat()
     m_state->navigation().setRoute(Route::Chat);
 }
 
-void KeywordResearchStore::markChanged()
+void KeywordDiscoverStore::markChanged()
 {
     m_notifier.notify();
 }
