@@ -127,10 +127,10 @@ BENCHMARK(ToolLoopStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 void EngineCallAlone(benchmark::State &state)
 {
     Fixture &f = fixture();
-    EngineClient *engine = f.app->gateway().engine();
+    EngineRequests &requests = f.app->requests();
     for (auto _ : state) {
         for (int i = 0; i < stepsPerTurn; ++i) {
-            const EngineClient::TextResult result = QCoro::waitFor(engine->callText(tool, {}));
+            const EngineClient::TextResult result = QCoro::waitFor(requests.callToolText(tool, {}));
             benchmark::DoNotOptimize(result.text.size());
         }
     }

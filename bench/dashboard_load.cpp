@@ -110,9 +110,9 @@ struct World {
         toasts = std::make_unique<ErrorToastCenter>();
         // Tracked without a first rank check, so the set-up stays quick; every difficulty is
         // known, so no load waits for an analysis.
-        const EngineRequests::Door engine = app->requests().door();
+        const EngineRequests::Sender &engine = app->requests().sender();
         for (int k = 0; k < count; ++k) {
-            orExit(engine.call(TrackingAPI::watchAdd, TrackingAPI::WatchTarget::keywordOf(keywordText(k), appID, "US")),
+            orExit(engine.write(TrackingAPI::watchAdd, TrackingAPI::WatchTarget::keywordOf(keywordText(k), appID, "US")),
                    "watch_add");
             TrackingCache::difficulty().insert(TrackingCache::key("US", keywordText(k)), k % 101);
         }
@@ -179,12 +179,12 @@ struct HistoryRead {
     std::int64_t cut = 0;
 };
 
-// The read of `keywords`' histories through the state's door, each answer measured as it comes.
+// The read of `keywords`' histories through the state's sender, each answer measured as it comes.
 HistoryRead readHistories(World &w, const QStringList &keywords)
 {
     auto read = std::make_shared<HistoryRead>();
-    const EngineRequests::Door door = w.app->requests().door();
-    const EngineRequests::Door counted = EngineRequests::Door::over([door, read](EngineCall call) -> QCoro::Task<JSONValue> {
+    const EngineRequests::SenderRef door = w.app->requests().sender();
+    const EngineCaller counted = [door, read](EngineCall call) -> QCoro::Task<JSONValue> {
         read->calls += 1;
         const auto asked = call.arguments.find(QStringLiteral("keywords"));
         if (asked != call.arguments.end())
@@ -197,9 +197,9 @@ HistoryRead readHistories(World &w, const QStringList &keywords)
         read->kept += cut ? 0 : size;
         read->cut += cut ? 1 : 0;
         co_return answer;
-    });
+    };
     const QList<TrackedKeyword> histories =
-        orExit(counted.call(TrackingAPI::keywordHistories, {keywords, appID, "US", 60}), "the histories");
+        orExit(TrackingAPI::keywordHistories(counted, {keywords, appID, "US", 60}), "the histories");
     if (histories.size() != keywords.size() || histories.back().points.size() != 60) {
         std::fprintf(stderr, "dashboard_load: the histories came back incomplete\n");
         std::exit(1);
@@ -270,14 +270,14 @@ void BM_Histories(benchmark::State &bench)
     QStringList keywords;
     for (int k = 0; k < bench.range(0); ++k)
         keywords.append(keywordText(k));
-    const EngineRequests::Door engine = w.app->requests().door();
+    const EngineRequests::SenderRef engine = w.app->requests().sender();
     for (auto _ : bench) {
         if (!perKeyword) {
             benchmark::DoNotOptimize(orExit(engine.call(TrackingAPI::keywordHistories, {keywords, appID, "US", 60}),
                                             "the histories"));
             continue;
         }
-        auto all = [](EngineRequests::Door engine, QStringList keywords) -> QCoro::Task<QList<TrackedKeyword>> {
+        auto all = [](EngineRequests::SenderRef engine, QStringList keywords) -> QCoro::Task<QList<TrackedKeyword>> {
             std::vector<QCoro::Task<TrackedKeyword>> requests;
             for (const QString &keyword : keywords)
                 requests.push_back(engine.call(TrackingAPI::keywordHistory, {keyword, appID, "US", 60}));

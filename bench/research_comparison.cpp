@@ -88,7 +88,7 @@ JSONValue compare(AppState &state, JSONValue::Object arguments)
             const QString tool = QStringLiteral("analyze_keywords_bulk");
             const QString operation = QStringLiteral("keywords");
             EngineCall call{tool, arguments, CancellationToken(), operation};
-            co_return co_await state->requests().door().callTool(std::move(call));
+            co_return co_await state->requests().sender().callTool(std::move(call));
         } catch (const std::exception &error) {
             std::fprintf(stderr, "research_comparison: the batch failed: %s\n", error.what());
             co_return std::nullopt;

@@ -458,7 +458,7 @@ TEST_F(ReleaseWalkTest, CreateWaitForABuildSubmitAndFollowTheReview)
 TEST_F(ReleaseWalkTest, SubmitWithoutTheApprovalTokenIsRefusedAndNothingMoves)
 {
     // The chat's way to the engine sends no approval: the engine refuses the approval tools.
-    const EngineClient::TextResult refused = await(m_root->gateway().engine()->callText(
+    const EngineClient::TextResult refused = await(m_root->requests().callToolText(
         "submit_for_review", {{"app_id", "100000001"}, {"version_id", "v-live"}, {"build_id", "b"}}));
     EXPECT_TRUE(refused.isError);
     EXPECT_TRUE(refused.text.contains("USER_APPROVAL_REQUIRED")) << refused.text.toStdString();

@@ -253,7 +253,7 @@ TEST_F(StarterReads, ReadsThatGiveNothingLeaveTheCardsThatNeedNoData)
     AppState *app = root->appContext();
     ASSERT_NE(app, nullptr);
     const std::vector<ChatSuggestion> got =
-        Orvane::Testing::await(build(*app, *app->selectedApp(), 4));
+        Orvane::Testing::await(build(*app, app->requests().sender(), *app->selectedApp(), 4));
     QStringList titles;
     for (const ChatSuggestion &s : got)
         titles << s.title;

@@ -341,7 +341,9 @@ TEST_F(ChatTurn, EveryToolThePromptNamesIsOneTheEngineHas)
     const QString prompt = ChatStore::systemPrompt(*app, "Off.", QDate(2026, 12, 17)).join('\n');
     // Argument names the prompt mentions beside the tools.
     const QSet<QString> arguments{"app_id", "competitor_ids", "targeting_context", "expected_context"};
-    const QStringList tools = await(app->gateway().engine()->listTools());
+    QStringList tools;
+    for (const JSONValue &definition : await(app->requests().toolDefinitions()))
+        tools << definition["name"].string().value_or(QString());
     QStringList missing;
     static const QRegularExpression identifier("\\b[a-z]+(?:_[a-z]+)+\\b");
     for (auto match = identifier.globalMatch(prompt); match.hasNext();) {

@@ -230,17 +230,17 @@ TEST_F(EngineRequestsTest, EachRequestWritesItsAppIDsInItsOwnForm)
     EXPECT_EQ(list.keywords[1], (TrackingAPI::WatchedKeyword{"pulse", large, "US"}));
 }
 
-// A door sends the request through the function given, with the arguments given and the
-// function's defaults for the rest; a door over a caller of a test's own sends through that.
-TEST_F(EngineRequestsTest, ADoorSendsTheRequestWithTheArgumentsGivenAndDefaultsForTheRest)
+// A sender sends the request through the function given, with the arguments given and the
+// function's defaults for the rest; a sender over a caller of a test's own sends through that.
+TEST_F(EngineRequestsTest, ASenderSendsTheRequestWithTheArgumentsGivenAndDefaultsForTheRest)
 {
     std::vector<EngineCall> seen;
-    const EngineRequests::Door door = EngineRequests::Door::over([&seen](EngineCall call) -> QCoro::Task<JSONValue> {
+    const EngineRequests::Sender door([&seen](EngineCall call) -> QCoro::Task<JSONValue> {
         seen.push_back(call);
         co_return JSONValue(JSONValue::Object{{"app", JSONValue::Object{}}});
     });
-    ASSERT_TRUE(door);
-    EXPECT_FALSE(EngineRequests::Door());
+    ASSERT_TRUE(door.ref());
+    EXPECT_FALSE(EngineRequests::SenderRef());
 
     await(door.call(ListingAPI::getMyListing, {ownApp, std::nullopt}));
     CancellationToken stop;
@@ -281,9 +281,9 @@ TEST_F(EngineRequestsTest, AStandInTakesTheStatesCallsCountedAsTheEngines)
     const std::int64_t rootCounted = root->gateway().engineCalls();
 
     CancellationToken stop;
-    QCoro::Task<JSONValue> answered = app->requests().door().callTool("first", {{"app_id", "1"}});
-    QCoro::Task<JSONValue> failed = app->requests().door().callTool("second", {});
-    QCoro::Task<JSONValue> cancelled = app->requests().door().callTool("third", {}, stop);
+    QCoro::Task<JSONValue> answered = app->requests().sender().callTool("first", {{"app_id", "1"}});
+    QCoro::Task<JSONValue> failed = app->requests().sender().callTool("second", {});
+    QCoro::Task<JSONValue> cancelled = app->requests().sender().callTool("third", {}, stop);
     ASSERT_EQ(engine.calls().size(), before + 3);
     EXPECT_EQ(app->gateway().engineCalls(), counted + 3);
     EXPECT_EQ(root->gateway().engineCalls(), rootCounted) << "counted by the state that called";
@@ -302,7 +302,7 @@ TEST_F(EngineRequestsTest, AStandInTakesTheStatesCallsCountedAsTheEngines)
     // A call cancelled before it goes reaches nobody.
     CancellationToken early;
     early.cancel();
-    EXPECT_THROW(await(app->requests().door().callTool("fourth", {}, early)), CancellationError);
+    EXPECT_THROW(await(app->requests().sender().callTool("fourth", {}, early)), CancellationError);
     EXPECT_EQ(engine.calls().size(), before + 3);
 }
 

@@ -59,8 +59,8 @@ TEST_F(Gateway, ATypedCallsOwnTimeOutReplacesTheClients)
     const auto root = makeRoot(true, fakeEngineHost());
     EngineCall never{"never", {}, {}};
     never.timeout = 0.05;
-    EXPECT_EQ(engineErrorOf(root->requests().door().callTool(never)), EngineError::timeout("never"));
-    const JSONValue echo = await(root->requests().door().callTool(EngineCall{"echo", {{"n", 1}}, {}}));
+    EXPECT_EQ(engineErrorOf(root->requests().sender().callTool(never)), EngineError::timeout("never"));
+    const JSONValue echo = await(root->requests().sender().callTool(EngineCall{"echo", {{"n", 1}}, {}}));
     EXPECT_EQ(echo["arguments"]["n"], JSONValue(1));
 }
 

@@ -169,7 +169,7 @@ TEST_F(StateTest, ACallerKeptPastItsStateFailsAsCancelled)
     auto root = makeRoot(false, std::nullopt, [](const QString &tool, const JSONValue::Object &) {
         return JSONValue(JSONValue::Object{{"tool", JSONValue(tool)}});
     });
-    const EngineRequests::Door door = root->requests().door();
+    const EngineRequests::SenderRef door = root->requests().sender();
     const JSONValue answer = await(door.callTool(EngineCall{"watch_list", {}, {}, std::nullopt}));
     EXPECT_EQ(answer, JSONValue(JSONValue::Object{{"tool", JSONValue("watch_list")}}));
     EXPECT_EQ(root->gateway().engineCalls(), 1);

@@ -114,9 +114,9 @@ TEST_F(StartUp, AMissingEngineIsTheEngineProblem)
     ASSERT_TRUE(root->engineProblem());
     EXPECT_TRUE(root->engineProblem()->startsWith("Engine not found: ")) << *root->engineProblem();
     EXPECT_FALSE(root->requests().hasEngine());
-    EXPECT_EQ(root->gateway().engine(), nullptr);
     EXPECT_EQ(failureOf(toolCall(*root, "watch_list", {})),
               "The engine stopped unexpectedly. " + *root->engineProblem());
+    EXPECT_EQ(root->gateway().existingEngine(), nullptr);
     EXPECT_EQ(root->appContext()->engineProblem(), root->engineProblem());
     // Batches never carry the recorded problem.
     EXPECT_EQ(failureOf(batchCall(*root, "watch_sync", {}, "sync")),

@@ -105,7 +105,13 @@ TEST_F(TourDemoState, ToolListingFailsAsNotAvailableAndCallsReachTheSampleData)
 {
     std::unique_ptr<AppState> demo = TourDemo::makeState(host());
     AppState &child = *demo->appContext();
-    EngineClient *engine = child.gateway().engine();
+    try {
+        await(child.requests().toolDefinitions());
+        ADD_FAILURE() << "listing tools should fail";
+    } catch (const EngineError &error) {
+        EXPECT_TRUE(error.description().contains("Not available in the tour.")) << error.description();
+    }
+    EngineClient *engine = child.gateway().existingEngine();
     ASSERT_NE(engine, nullptr);
     EXPECT_TRUE(engine->isStub());
     try {
@@ -114,9 +120,9 @@ TEST_F(TourDemoState, ToolListingFailsAsNotAvailableAndCallsReachTheSampleData)
     } catch (const EngineError &error) {
         EXPECT_TRUE(error.description().contains("Not available in the tour.")) << error.description();
     }
+    const JSONValue routed = await(toolCall(child, "get_my_listing", {}));
     // Through the client directly and through the gateway: the same sample answer.
     const JSONValue direct = await(engine->call("get_my_listing", {}));
-    const JSONValue routed = await(toolCall(child, "get_my_listing", {}));
     EXPECT_EQ(direct, routed);
     EXPECT_EQ(direct["app"]["name"].string(), "Habitly (sample)");
 }

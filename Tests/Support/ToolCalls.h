@@ -15,7 +15,7 @@ inline QCoro::Task<JSONValue> toolCall(AppState &state, QString tool, JSONValue:
                                        std::optional<QString> batchKey = std::nullopt)
 {
     EngineCall call{std::move(tool), std::move(arguments), CancellationToken(), std::move(batchKey)};
-    return state.requests().door().callTool(std::move(call));
+    return state.requests().sender().callTool(std::move(call));
 }
 
 // The same call run as a batch under `key`, its progress shown by the state's sync service.

@@ -24,7 +24,7 @@ const QString dateFormat = QStringLiteral("yyyy-MM-dd");
 ConversionStore::ConversionStore(AppState &state, Now now, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(state.requests().door()),
+      m_engine(state.requests()),
       m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); })),
       m_notifier(this, [this] { emit changed(); }),
       m_lastAppID(state.selectedAppID())
@@ -225,7 +225,7 @@ Completion<> ConversionStore::load()
         previous = AnalyticsAPI::ConversionRequest{current.appID, bounds.start, bounds.end, current.by,
                                                    std::nullopt, {}, {}};
     }
-    EngineRequests::Door engine = m_engine;
+    EngineRequests::SenderRef engine = m_engine;
     auto ends = std::make_shared<std::optional<Completion<>>>();
     Completion<> first = m_loader.run(
         key,
@@ -282,7 +282,7 @@ Completion<> ConversionStore::runSync(bool enabling)
         return Completion<>::done();
     const std::int64_t app = *appID();
     const Period current = period();
-    EngineRequests::Door engine = m_engine;
+    EngineRequests::SenderRef engine = m_engine;
     return m_sync.run(
         [engine, enabling, app, current, self = QPointer(this), key = requestKey()](CancellationToken) -> QCoro::Task<> {
             QString toast = enabledText;
@@ -290,12 +290,12 @@ Completion<> ConversionStore::runSync(bool enabling)
             try {
                 if (enabling) {
                     const AnalyticsAPI::EnableReportsRequest request{app};
-                    QCoro::Task<> asking = engine.call(AnalyticsAPI::enableConversionReports, request);
+                    QCoro::Task<> asking = engine.write(AnalyticsAPI::enableConversionReports, request);
                     co_await asking;
                 } else {
                     const AnalyticsAPI::SyncRequest request{app, current.start, current.end};
                     QCoro::Task<AnalyticsAPI::SyncResult> syncing =
-                        engine.call(AnalyticsAPI::syncConversionAnalytics, request);
+                        engine.write(AnalyticsAPI::syncConversionAnalytics, request);
                     const AnalyticsAPI::SyncResult result = co_await syncing;
                     toast = result.remainingInstances.value_or(0) > 0 ? moreInstancesText : checkedText;
                 }

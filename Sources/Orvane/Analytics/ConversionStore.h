@@ -108,7 +108,8 @@ private:
     Completion<> runSync(bool enabling);
 
     QPointer<AppState> m_state;
-    EngineRequests::Door m_engine;
+    // What the page sends ends with it; a change already sent goes on.
+    EngineRequests::Sender m_engine;
     Now m_now;
     ChangeNotifier m_notifier;
     DateRange m_range = DateRange::Month;

@@ -21,7 +21,7 @@ const QString dateFormat = QStringLiteral("yyyy-MM-dd");
 PaywallsStore::PaywallsStore(AppState &state, Now now, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(state.requests().door()),
+      m_engine(state.requests()),
       m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); })),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -170,7 +170,7 @@ Completion<> PaywallsStore::load(bool refresh)
     if (!refresh)
         m_data.reset();
     const AnalyticsAPI::PaywallRequest asked = request(refresh);
-    EngineRequests::Door engine = m_engine;
+    EngineRequests::SenderRef engine = m_engine;
     // A run, refresh or not, supersedes the one before it even under the same key: the newest
     // request wins over an older one that happens to answer last.
     auto unmapped = std::make_shared<bool>(false);
@@ -188,7 +188,7 @@ Completion<> PaywallsStore::load(bool refresh)
         });
 }
 
-QCoro::Task<PaywallAnalytics> PaywallsStore::ask(EngineRequests::Door engine, AnalyticsAPI::PaywallRequest request,
+QCoro::Task<PaywallAnalytics> PaywallsStore::ask(EngineRequests::SenderRef engine, AnalyticsAPI::PaywallRequest request,
                                                  CancellationToken token, std::shared_ptr<bool> unmapped)
 {
     try {

@@ -84,11 +84,12 @@ signals:
 private:
     void inputChanged();
     void notify() { m_notifier.notify(); }
-    static QCoro::Task<PaywallAnalytics> ask(EngineRequests::Door engine, AnalyticsAPI::PaywallRequest request,
+    static QCoro::Task<PaywallAnalytics> ask(EngineRequests::SenderRef engine, AnalyticsAPI::PaywallRequest request,
                                              CancellationToken token, std::shared_ptr<bool> unmapped);
 
     QPointer<AppState> m_state;
-    EngineRequests::Door m_engine;
+    // What the page sends ends with it; a change already sent goes on.
+    EngineRequests::Sender m_engine;
     Now m_now;
     ChangeNotifier m_notifier;
     int m_days = 30;

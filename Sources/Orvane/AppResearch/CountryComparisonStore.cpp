@@ -43,7 +43,7 @@ const QStringList &CountryComparisonStore::english()
 CountryComparisonStore::CountryComparisonStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(state.requests().door()),
+      m_engine(state.requests().sender()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -233,7 +233,7 @@ std::optional<QString> CountryComparisonStore::storeLink(const Row &row) const
 
 namespace {
 
-QCoro::Task<QList<CountryComparisonStore::Row>> compare(EngineRequests::Door engine, std::int64_t appID, QStringList codes,
+QCoro::Task<QList<CountryComparisonStore::Row>> compare(EngineRequests::SenderRef engine, std::int64_t appID, QStringList codes,
                                                         CancellationToken token)
 {
     using Row = CountryComparisonStore::Row;
@@ -310,7 +310,7 @@ Completion<> CountryComparisonStore::run()
     std::shared_ptr<Memory> memory = m_memory;
     QPointer<AppState> state = m_state;
     state->moods().setMood(Bot::Scope, BotMood::Thinking);
-    EngineRequests::Door engine = m_engine;
+    EngineRequests::SenderRef engine = m_engine;
     const std::int64_t app = *id;
     return loader.run(
         app, [engine, codes](std::int64_t app, CancellationToken token) { return compare(engine, app, codes, token); },

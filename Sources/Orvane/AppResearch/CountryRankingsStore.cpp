@@ -76,7 +76,7 @@ bool CountryRankingsStore::listsBefore(const ResearchAPI::CountryRank &a, const 
 CountryRankingsStore::CountryRankingsStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(state.requests().door()),
+      m_engine(state.requests().sender()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -176,7 +176,7 @@ Completion<> CountryRankingsStore::load()
     request.competitorIDs = QList<std::int64_t>(m_memory->selectedCompetitors.begin(), m_memory->selectedCompetitors.end());
     request.chart = m_memory->chart;
     std::shared_ptr<Memory> memory = m_memory;
-    EngineRequests::Door engine = m_engine;
+    EngineRequests::SenderRef engine = m_engine;
     const QString key = QString::number(request.appID) + u'/' + request.chart;
     return m_memory->runs.of(QString()).run(
         key,

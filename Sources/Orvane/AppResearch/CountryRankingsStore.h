@@ -79,7 +79,9 @@ signals:
 
 private:
     QPointer<AppState> m_state;
-    EngineRequests::Door m_engine;
+    // Research runs are never cancelled: kept with the tab's memory past the page, they go
+    // through the state's own sender.
+    EngineRequests::SenderRef m_engine;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier;
 };

@@ -27,7 +27,7 @@ std::optional<std::int64_t> signedDecimal(const QString &text)
     return ok ? std::optional<std::int64_t>(value) : std::nullopt;
 }
 
-QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineRequests::Door engine, QString text, QString country,
+QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineRequests::SenderRef engine, QString text, QString country,
                                                CancellationToken token)
 {
     std::exception_ptr first;
@@ -58,7 +58,7 @@ QCoro::Task<ResearchAPI::DeveloperApps> lookUp(EngineRequests::Door engine, QStr
 DeveloperStore::DeveloperStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(state.requests().door()),
+      m_engine(state.requests().sender()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -165,7 +165,7 @@ Completion<> DeveloperStore::run()
     std::shared_ptr<Memory> memory = m_memory;
     QPointer<AppState> state = m_state;
     state->moods().setMood(Bot::Scope, BotMood::Searching);
-    EngineRequests::Door engine = m_engine;
+    EngineRequests::SenderRef engine = m_engine;
     return m_memory->runs.of(country).run(
         text, [engine, country](QString text, CancellationToken token) { return lookUp(engine, text, country, token); },
         [memory, state, country](ResearchAPI::DeveloperApps apps) {

@@ -30,7 +30,7 @@ QString exactDecimal(double value)
     return text;
 }
 
-QCoro::Task<QList<AppRow>> load(EngineRequests::Door engine, DiscoverStore::Mode mode, QString country, QString asked,
+QCoro::Task<QList<AppRow>> load(EngineRequests::SenderRef engine, DiscoverStore::Mode mode, QString country, QString asked,
                                 CancellationToken token)
 {
     if (mode == DiscoverStore::Mode::Charts) {
@@ -60,7 +60,7 @@ DiscoverStore::DiscoverStore(AppState &state, Mode mode, QObject *parent)
     : QObject(parent),
       m_state(&state),
       m_mode(mode),
-      m_engine(state.requests().door()),
+      m_engine(state.requests().sender()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -192,7 +192,7 @@ Completion<> DiscoverStore::run()
         return Completion<>::done();
     }
     place().lastQuery = asked;
-    EngineRequests::Door engine = m_engine;
+    EngineRequests::SenderRef engine = m_engine;
     return loader.run(
         asked,
         [engine, mode, country](QString asked, CancellationToken token) {

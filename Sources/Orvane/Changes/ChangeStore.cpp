@@ -21,7 +21,7 @@ ChangeStore::ChangeStore(AppState *state, ErrorToastCenter &toasts, QObject *par
     if (!state)
         return;
     QPointer<AppState> owner(state);
-    m_engine = state->requests().door();
+    m_engine.emplace(state->requests());
     m_available = [owner] { return owner && owner->requests().hasEngine(); };
 }
 
@@ -91,7 +91,7 @@ Completion<> ChangeStore::beginRefresh(const QString &id, bool afterFailure)
 {
     return lane(id).status.run(
         StatusRead{afterFailure},
-        [engine = m_engine, id](StatusRead, CancellationToken) -> QCoro::Task<std::optional<StagedChange>> {
+        [engine = m_engine ? m_engine->ref() : EngineRequests::SenderRef(), id](StatusRead, CancellationToken) -> QCoro::Task<std::optional<StagedChange>> {
             std::vector<StagedChange> list;
             // A failed read is silent: the held copy stays.
             try {
@@ -116,8 +116,8 @@ Completion<> ChangeStore::apply(QString id, std::optional<QStringList> fields,
     ChangesAPI::ApplyChangeRequest request{id, std::nullopt, std::move(fields), std::move(overrides)};
     if (const auto held = change(id); held && held->revision)
         request.expectedRevision = held->revision;
-    QCoro::Task<> action = perform(std::move(id), Action::Apply, [request](EngineRequests::Door engine) {
-        return engine.call(ChangesAPI::applyChange, request);
+    QCoro::Task<> action = perform(std::move(id), Action::Apply, [request](EngineRequests::SenderRef engine) {
+        return engine.write(ChangesAPI::applyChange, request);
     });
     return Async::completionOf(std::move(action));
 }
@@ -149,8 +149,8 @@ Completion<> ChangeStore::retry(QString id)
     if (!held || !held->revision)
         return Completion<>::done();
     const ChangesAPI::RetryChangeRequest request{id, *held->revision};
-    QCoro::Task<> action = perform(std::move(id), Action::Retry, [request](EngineRequests::Door engine) {
-        return engine.call(ChangesAPI::retryChange, request);
+    QCoro::Task<> action = perform(std::move(id), Action::Retry, [request](EngineRequests::SenderRef engine) {
+        return engine.write(ChangesAPI::retryChange, request);
     });
     return Async::completionOf(std::move(action));
 }
@@ -162,20 +162,20 @@ Completion<> ChangeStore::act(QString id, Action action)
     if (action == Action::Retry)
         return retry(std::move(id));
     const ChangesAPI::ChangeRequest request{id};
-    Send send = [request, action](EngineRequests::Door engine) {
+    Send send = [request, action](EngineRequests::SenderRef engine) {
         switch (action) {
         case Action::Refresh:
-            return engine.call(ChangesAPI::refreshChange, request);
+            return engine.write(ChangesAPI::refreshChange, request);
         case Action::Undo:
-            return engine.call(ChangesAPI::undoChange, request);
+            return engine.write(ChangesAPI::undoChange, request);
         case Action::Recover:
-            return engine.call(ChangesAPI::recoverChange, request);
+            return engine.write(ChangesAPI::recoverChange, request);
         case Action::Apply:
         case Action::Retry:
         case Action::Discard:
             break;
         }
-        return engine.call(ChangesAPI::discardChange, request);
+        return engine.write(ChangesAPI::discardChange, request);
     };
     return Async::completionOf(perform(std::move(id), action, std::move(send)));
 }
@@ -192,7 +192,7 @@ QCoro::Task<> ChangeStore::perform(QString id, Action action, Send send)
     // Set after a failure: the read of the engine's state after the failed attempt.
     const auto reread = std::make_shared<std::optional<Completion<>>>();
     const Completion<> acted = lane(id).action.run(
-        [engine = m_engine, send = std::move(send)](CancellationToken) -> QCoro::Task<Outcome> {
+        [engine = m_engine ? m_engine->ref() : EngineRequests::SenderRef(), send = std::move(send)](CancellationToken) -> QCoro::Task<Outcome> {
             Outcome outcome;
             try {
                 QCoro::Task<std::optional<StagedChange>> running = send(engine);

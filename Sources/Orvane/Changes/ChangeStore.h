@@ -100,7 +100,7 @@ signals:
     void editsCleared(const QString &id);
 
 private:
-    using Send = std::function<QCoro::Task<std::optional<StagedChange>>(EngineRequests::Door engine)>;
+    using Send = std::function<QCoro::Task<std::optional<StagedChange>>(EngineRequests::SenderRef engine)>;
 
     // A status read of one change; the one after a failed action keeps the change working.
     struct StatusRead {
@@ -130,7 +130,8 @@ private:
     void markChanged() { m_notifier.notify(); }
 
     QPointer<ErrorToastCenter> m_toasts;
-    EngineRequests::Door m_engine;
+    // Its reads end with it; an action already sent goes on, its answer dropped.
+    std::optional<EngineRequests::Sender> m_engine;
     std::function<bool()> m_available;
     std::map<QString, StagedChange> m_changes;
     QSet<QString> m_loaded;

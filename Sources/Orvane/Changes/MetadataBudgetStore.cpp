@@ -49,6 +49,8 @@ MetadataBudgetStore::MetadataBudgetStore(AppState *state, std::int64_t appID,
     : QObject(parent), m_state(state), m_appID(appID), m_clock(std::move(clock)),
       m_changes(state, ErrorToastCenter::shared(), this)
 {
+    if (state)
+        m_engine.emplace(state->requests());
     if (state) {
         const auto reread = [this] {
             refresh();
@@ -175,7 +177,7 @@ void MetadataBudgetStore::begin()
         });
 }
 
-QCoro::Task<MetadataBudgetStore::FieldRead> MetadataBudgetStore::readField(EngineRequests::Door engine, std::int64_t appID,
+QCoro::Task<MetadataBudgetStore::FieldRead> MetadataBudgetStore::readField(EngineRequests::SenderRef engine, std::int64_t appID,
                                                                            CancellationToken token)
 {
     FieldRead read;
@@ -357,7 +359,7 @@ Completion<> MetadataBudgetStore::save()
     return m_saving.run(
         [engine = engine(), request](CancellationToken token) -> QCoro::Task<StagedChange> {
             QCoro::Task<StagedChange> proposing =
-                engine.call(ChangesAPI::proposeListingChange, request, token);
+                engine.write(ChangesAPI::proposeListingChange, request, token);
             co_return co_await proposing;
         },
         [this](StagedChange change) {
@@ -407,9 +409,9 @@ void MetadataBudgetStore::connectAccount()
     m_state->navigation().setRoute(Route::Integrations);
 }
 
-EngineRequests::Door MetadataBudgetStore::engine() const
+EngineRequests::SenderRef MetadataBudgetStore::engine() const
 {
-    return m_state ? m_state->requests().door() : EngineRequests::Door{};
+    return m_engine ? m_engine->ref() : EngineRequests::SenderRef();
 }
 
 } // namespace Orvane

@@ -124,7 +124,7 @@ private:
     // Starts a load; its steps follow one another through the loaders' answers.
     void begin();
     QCoro::Task<> clearingWaste();
-    static QCoro::Task<FieldRead> readField(EngineRequests::Door engine, std::int64_t appID, CancellationToken token);
+    static QCoro::Task<FieldRead> readField(EngineRequests::SenderRef engine, std::int64_t appID, CancellationToken token);
     void applyField(FieldRead read);
     void analyse();
     void reveal(int step, std::array<double, 4> goal);
@@ -132,7 +132,9 @@ private:
     static QString describeSaveFailure(const std::exception_ptr &failure);
 
     QPointer<AppState> m_state;
-    EngineRequests::Door engine() const;
+    // What the page sends ends with it; a change already sent goes on.
+    std::optional<EngineRequests::Sender> m_engine;
+    EngineRequests::SenderRef engine() const;
     std::int64_t m_appID;
     std::shared_ptr<Clock> m_clock;
     QString m_title;

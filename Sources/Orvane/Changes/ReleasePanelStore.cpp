@@ -14,6 +14,8 @@ namespace Orvane {
 ReleasePanelStore::ReleasePanelStore(AppState *state, std::int64_t appID, QObject *parent)
     : QObject(parent), m_state(state), m_changes(state, ErrorToastCenter::shared(), this)
 {
+    if (state)
+        m_engine.emplace(state->requests());
     m_model.appID = appID;
     if (state) {
         connect(&state->connections(), &Connections::changed, this, [this] {
@@ -151,7 +153,7 @@ QCoro::Task<> ReleasePanelStore::run(bool creating)
     if (!m_state || working())
         co_return;
     m_loader.clearError();
-    const EngineRequests::Door caller = engine();
+    const EngineRequests::SenderRef caller = engine();
     const std::int64_t appID = m_model.appID;
     const QString version = m_model.newVersion;
     const QString nextID = m_model.next ? m_model.next->id : QString();
@@ -164,12 +166,12 @@ QCoro::Task<> ReleasePanelStore::run(bool creating)
             if (creating) {
                 const ReleaseAPI::CreateVersionRequest request{appID, version};
                 QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> sending =
-                    caller.call(ReleaseAPI::createAppVersion, request);
+                    caller.write(ReleaseAPI::createAppVersion, request);
                 co_return co_await sending;
             }
             const ReleaseAPI::SubmitRequest request{appID, nextID, buildID};
             QCoro::Task<std::optional<ReleaseAPI::ReleaseStatus>> sending =
-                caller.call(ReleaseAPI::submitForReview, request);
+                caller.write(ReleaseAPI::submitForReview, request);
             co_return co_await sending;
         },
         [this](std::optional<ReleaseAPI::ReleaseStatus> status) {
@@ -201,7 +203,7 @@ Completion<> ReleasePanelStore::proposeNotes(QString locale, QString text)
     return m_actions.run(
         [caller = engine(), request](CancellationToken) -> QCoro::Task<StagedChange> {
             QCoro::Task<std::optional<StagedChange>> proposing =
-                caller.call(ChangesAPI::proposeListingChangeIfReadable, request);
+                caller.write(ChangesAPI::proposeListingChangeIfReadable, request);
             std::optional<StagedChange> change = co_await proposing;
             if (!change)
                 throw EngineError::protocolError(QStringLiteral("Missing release-note proposal"));
@@ -300,9 +302,9 @@ QString ReleasePanelStore::buildEntry(const ReleaseStatusModel::Build &build)
     return entry;
 }
 
-EngineRequests::Door ReleasePanelStore::engine() const
+EngineRequests::SenderRef ReleasePanelStore::engine() const
 {
-    return m_state ? m_state->requests().door() : EngineRequests::Door{};
+    return m_engine ? m_engine->ref() : EngineRequests::SenderRef();
 }
 
 } // namespace Orvane

@@ -89,7 +89,9 @@ private:
     void watchProposal();
 
     QPointer<AppState> m_state;
-    EngineRequests::Door engine() const;
+    // What the page sends ends with it; a change already sent goes on.
+    std::optional<EngineRequests::Sender> m_engine;
+    EngineRequests::SenderRef engine() const;
     ReleaseStatusModel m_model;
     bool m_hidden = false;
     ChangeStore m_changes;

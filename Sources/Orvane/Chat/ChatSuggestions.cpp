@@ -463,11 +463,11 @@ template <typename T> QCoro::Task<std::optional<T>> quietly(QCoro::Task<T> readi
 
 } // namespace
 
-QCoro::Task<std::vector<ChatSuggestion>> build(AppState &stateRef, SavedApp app, int limit)
+QCoro::Task<std::vector<ChatSuggestion>> build(AppState &stateRef, EngineRequests::SenderRef engine, SavedApp app,
+                                               int limit)
 {
     QPointer<AppState> state(&stateRef);
     const QString country = stateRef.navigation().storefront();
-    const EngineRequests::Door engine = stateRef.requests().door();
 
     ChangesAPI::ListChangesRequest changesRequest;
     changesRequest.appID = app.id;

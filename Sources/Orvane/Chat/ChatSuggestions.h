@@ -6,6 +6,7 @@
 #include "EngineAPI/TrackedKeyword.h"
 #include "Mascots/Bot.h"
 #include "StagedChanges/StagedChange.h"
+#include "State/EngineRequests.h"
 #include "State/Models/SavedApp.h"
 
 #include <QCoroTask>
@@ -52,7 +53,7 @@ std::vector<ChatSuggestion> fallback(const QString &appName);
 
 // Up to `limit` suggestions, best first. Reads the engine; a read that fails counts as no data
 // and is not shown. Never throws.
-QCoro::Task<std::vector<ChatSuggestion>> build(AppState &state, SavedApp app, int limit);
+QCoro::Task<std::vector<ChatSuggestion>> build(AppState &state, EngineRequests::SenderRef engine, SavedApp app, int limit);
 
 // The candidates of each kind of data, in the order they are made. `now`, the locale and the
 // time zone write the dates of applied changes.

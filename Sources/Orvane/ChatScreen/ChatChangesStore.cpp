@@ -6,7 +6,7 @@
 namespace Orvane {
 
 ChatChangesStore::ChatChangesStore(AppState &state, QObject *parent)
-    : QObject(parent), m_state(&state), m_engine(state.requests().door()), m_notifier(this, [this] { emit changed(); }),
+    : QObject(parent), m_state(&state), m_engine(state.requests()), m_notifier(this, [this] { emit changed(); }),
       m_loader(this, m_notifier)
 {
     connect(&state, &AppState::appsChanged, this, [this] {
@@ -43,7 +43,7 @@ Completion<> ChatChangesStore::load()
     m_watchedApp = m_state->selectedAppID();
     return m_loader.run(
         Key{m_watchedApp},
-        [engine = m_engine](Key key, CancellationToken token)
+        [engine = m_engine.ref()](Key key, CancellationToken token)
             -> QCoro::Task<std::vector<StagedChange>> {
             const ChangesAPI::ListChangesRequest listing = request(key.appID);
             QCoro::Task<std::vector<StagedChange>> reading =

@@ -54,7 +54,8 @@ private:
     };
 
     QPointer<AppState> m_state;
-    EngineRequests::Door m_engine;
+    // The changes' reads end with the store.
+    EngineRequests::Sender m_engine;
     ChangeNotifier m_notifier;
     ScreenLoader<Key> m_loader;
     std::vector<StagedChange> m_proposals;

@@ -4,7 +4,11 @@
 
 namespace Orvane {
 
-ChatStartersStore::ChatStartersStore(AppState *state, QObject *parent) : QObject(parent), m_state(state) {}
+ChatStartersStore::ChatStartersStore(AppState *state, QObject *parent) : QObject(parent), m_state(state)
+{
+    if (state)
+        m_engine.emplace(state->requests());
+}
 
 void ChatStartersStore::follow()
 {
@@ -23,10 +27,11 @@ void ChatStartersStore::follow()
     }
     m_builds.run(
         key,
-        [state = m_state, app = *app](Key, CancellationToken) -> QCoro::Task<std::vector<ChatSuggestion>> {
+        [state = m_state, engine = m_engine ? m_engine->ref() : EngineRequests::SenderRef(),
+         app = *app](Key, CancellationToken) -> QCoro::Task<std::vector<ChatSuggestion>> {
             if (!state)
                 co_return std::vector<ChatSuggestion>();
-            QCoro::Task<std::vector<ChatSuggestion>> building = ChatSuggestions::build(*state, app, 4);
+            QCoro::Task<std::vector<ChatSuggestion>> building = ChatSuggestions::build(*state, engine, app, 4);
             co_return co_await building;
         },
         [this](std::vector<ChatSuggestion> built) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Chat/ChatSuggestions.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenLoader.h"
 
 #include <QObject>
@@ -45,6 +46,8 @@ private:
     void show(std::vector<ChatSuggestion> starters);
 
     QPointer<AppState> m_state;
+    // The tailored starters' reads end with the store.
+    std::optional<EngineRequests::Sender> m_engine;
     std::optional<Key> m_followed;
     std::vector<ChatSuggestion> m_starters;
     // Its loading shows nowhere: the fixed starters stand in while it runs.

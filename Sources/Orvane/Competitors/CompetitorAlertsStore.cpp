@@ -104,7 +104,7 @@ void CompetitorAlertsStore::write()
         [call = call(), threshold = m_threshold, chosenAt, seq](
             CancellationToken) -> QCoro::Task<CompetitorsAPI::NewCompetitorSettings> {
             QCoro::Task<CompetitorsAPI::NewCompetitorSettings> writing =
-                call.call(CompetitorsAPI::newCompetitorSettings, {threshold, chosenAt, seq});
+                call.write(CompetitorsAPI::newCompetitorSettings, {threshold, chosenAt, seq});
             co_return co_await std::move(writing);
         },
         [this](CompetitorsAPI::NewCompetitorSettings answer, bool newest) {

@@ -7,7 +7,7 @@ namespace Orvane {
 
 CompetitorStore::CompetitorStore(AppState &state, QObject *parent)
     : QObject(parent), m_state(&state),
-      m_call(state.requests().door()),
+      m_call(state.requests()),
       m_shared(&state.requests())
 {
 }

@@ -22,8 +22,8 @@ class CompetitorStore : public QObject {
     Q_OBJECT
 
 public:
-    // What the typed calls go through.
-    using Door = EngineRequests::Door;
+    // What the typed calls of a store's coroutines go through.
+    using Ref = EngineRequests::SenderRef;
 
     AppState *state() const;
 
@@ -35,14 +35,15 @@ protected:
 
     // Schedules `changed()` for the end of this turn, once however often it is called.
     void markChanged() { m_notifier.notify(); }
-    const Door &call() const { return m_call; }
+    Ref call() const { return m_call; }
     // The state's request owner, for the reads it shares between stores; none once it is gone.
     QPointer<EngineRequests> sharedRequests() const { return m_shared; }
     ChangeNotifier &notifier() { return m_notifier; }
 
 private:
     QPointer<AppState> m_state;
-    Door m_call;
+    // What the store sends ends with it; a change already sent goes on.
+    EngineRequests::Sender m_call;
     QPointer<EngineRequests> m_shared;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};
 };

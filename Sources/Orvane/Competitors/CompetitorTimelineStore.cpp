@@ -164,7 +164,7 @@ CompetitorTimelineStore::Key CompetitorTimelineStore::key() const
 }
 
 QCoro::Task<CompetitorTimelineStore::Loaded>
-CompetitorTimelineStore::load(Door call, QPointer<EngineRequests> shared, Key key, bool weekly,
+CompetitorTimelineStore::load(Ref call, QPointer<EngineRequests> shared, Key key, bool weekly,
                               bool wantsApps)
 {
     const CompetitorsAPI::CompetitorChangesRequest asked =

@@ -97,7 +97,7 @@ private:
 
     Key key() const;
     void reloadWhenKeyChanged();
-    static QCoro::Task<Loaded> load(Door call, QPointer<EngineRequests> shared, Key key,
+    static QCoro::Task<Loaded> load(Ref call, QPointer<EngineRequests> shared, Key key,
                                     bool weekly, bool wantsApps);
 
     std::optional<std::int64_t> m_appID;

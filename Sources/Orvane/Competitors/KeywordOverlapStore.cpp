@@ -15,6 +15,7 @@ namespace Orvane {
 KeywordOverlapStore::KeywordOverlapStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
+      m_engine(state.requests()),
       m_notifier(this, [this] { emit changed(); }),
       m_memory(state.memory<Memory>())
 {
@@ -239,7 +240,7 @@ void KeywordOverlapStore::applyOverlap(const ScreenKey &key, Overlap overlap)
     request.includeChartPresence = true;
     m_analysis.run(
         key,
-        [engine = m_state->requests().door(), request](ScreenKey, CancellationToken token)
+        [engine = m_engine.ref(), request](ScreenKey, CancellationToken token)
             -> QCoro::Task<std::optional<KeywordsAPI::BulkAnalysis>> {
             try {
                 QCoro::Task<KeywordsAPI::BulkAnalysis> checking =

@@ -5,6 +5,7 @@
 #include "Competitors/ScreenKey.h"
 #include "State/ComparisonSet.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenLoader.h"
 #include "State/ScreenMemory.h"
 
@@ -97,6 +98,8 @@ private:
                                             QString loadedKey, CancellationToken token);
 
     QPointer<AppState> m_state;
+    // The analysis of the words ends with the store.
+    EngineRequests::Sender m_engine;
     ChangeNotifier m_notifier;
     std::shared_ptr<Memory> m_memory;
     ScreenLoader<ScreenKey> m_loader{this, m_notifier};

@@ -107,12 +107,12 @@ QCoro::Task<> NewCompetitorsStore::perform(QPointer<NewCompetitorsStore> self, C
     self->m_busy = id;
     self->markChanged();
 
-    const Door call = self->call();
+    const Ref call = self->call();
     const CompetitorsAPI::NewCompetitorActionRequest request{
         *id, candidate.country.value_or(self->state()->navigation().storefront()), action};
     std::exception_ptr failure;
     try {
-        QCoro::Task<> acting = call.call(CompetitorsAPI::newCompetitorAction, request);
+        QCoro::Task<> acting = call.write(CompetitorsAPI::newCompetitorAction, request);
         co_await std::move(acting);
     } catch (...) {
         failure = std::current_exception();

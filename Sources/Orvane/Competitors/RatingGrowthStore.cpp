@@ -101,7 +101,7 @@ void RatingGrowthStore::beginLoad()
         });
 }
 
-QCoro::Task<QList<RatingGrowthStore::Signal>> RatingGrowthStore::load(QPointer<AppState> state, Door call, Key key,
+QCoro::Task<QList<RatingGrowthStore::Signal>> RatingGrowthStore::load(QPointer<AppState> state, Ref call, Key key,
                                                                      CancellationToken token)
 {
     const QList<std::int64_t> ids{key.appID};

@@ -66,7 +66,7 @@ private:
 
     Key key() const;
     void beginLoad();
-    static QCoro::Task<QList<Signal>> load(QPointer<AppState> state, Door call, Key key, CancellationToken token);
+    static QCoro::Task<QList<Signal>> load(QPointer<AppState> state, Ref call, Key key, CancellationToken token);
 
     std::int64_t m_appID;
     QList<Signal> m_signals;

@@ -14,6 +14,8 @@ ListingCheckStore::ListingCheckStore(AppState *state, SavedApp app, Reload reloa
 {
     if (m_preset)
         m_result = m_preset;
+    if (state)
+        m_engine.emplace(state->requests());
     if (state) {
         const auto reread = [this] {
             refresh();
@@ -58,8 +60,9 @@ Completion<> ListingCheckStore::beginLoad()
     QPointer<AppState> state = m_state;
     return m_loader.run(
         loadKey(),
-        [state, id](Key, CancellationToken) -> QCoro::Task<ListingLint> {
-            QCoro::Task<ListingLint> loading = ListingLintLoader::load(state, id);
+        [state, id, engine = m_engine ? m_engine->ref() : EngineRequests::SenderRef()](Key, CancellationToken)
+            -> QCoro::Task<ListingLint> {
+            QCoro::Task<ListingLint> loading = ListingLintLoader::load(state, id, engine);
             co_return co_await std::move(loading);
         },
         [this](ListingLint result) { m_result = std::move(result); });

@@ -61,6 +61,8 @@ private:
     Completion<> beginLoad();
 
     QPointer<AppState> m_state;
+    // The check's calls end with the store.
+    std::optional<EngineRequests::Sender> m_engine;
     SavedApp m_app;
     Reload m_reload;
     std::optional<ListingLint> m_preset;

@@ -90,11 +90,11 @@ struct Stepped {
     std::exception_ptr readFailure;
 };
 
-QCoro::Task<Stepped> proposed(EngineRequests::Door engine, ChangeBatchAPI::ProposeRequest request)
+QCoro::Task<Stepped> proposed(EngineRequests::SenderRef engine, ChangeBatchAPI::ProposeRequest request)
 {
     Stepped stepped;
     try {
-        QCoro::Task<std::optional<BulkEdit::Batch>> proposing = engine.call(ChangeBatchAPI::propose, request);
+        QCoro::Task<std::optional<BulkEdit::Batch>> proposing = engine.write(ChangeBatchAPI::propose, request);
         stepped.batch = co_await proposing;
     } catch (...) {
         stepped.failure = std::current_exception();
@@ -119,7 +119,7 @@ Completion<> ListingEditorStore::propose(QString summary)
     ChangeBatchAPI::ProposeRequest request{m_grid.proposalItems(),
                                            summary.isEmpty() ? std::nullopt : std::optional(summary)};
     return m_steps.run(
-        [engine = *m_engine, request](CancellationToken) { return proposed(engine, request); },
+        [engine = m_engine->ref(), request](CancellationToken) { return proposed(engine, request); },
         [this](Stepped stepped) {
             if (stepped.failure) {
                 fail(stepped.failure);
@@ -171,12 +171,12 @@ QCoro::Task<bool> ListingEditorStore::proposingAgain(QString summary)
                                            trimmed.isEmpty() ? std::nullopt : std::optional(trimmed)};
     auto replanned = std::make_shared<bool>(false);
     const Completion<> ended = m_steps.run(
-        [engine = *m_engine, request, batchID = m_batch->id](CancellationToken) -> QCoro::Task<Stepped> {
+        [engine = m_engine->ref(), request, batchID = m_batch->id](CancellationToken) -> QCoro::Task<Stepped> {
             Stepped stepped;
             try {
                 ChangeBatchAPI::DiscardRequest discarding{batchID};
                 QCoro::Task<std::optional<BulkEdit::Batch>> dropping =
-                    engine.call(ChangeBatchAPI::discard, discarding);
+                    engine.write(ChangeBatchAPI::discard, discarding);
                 co_await dropping;
             } catch (...) {
                 // Marked as the discard's failure: nothing was proposed.
@@ -221,7 +221,7 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
         co_return;
     const auto step = ChangeBatchAPI::Step(stepValue);
     QPointer<ListingEditorStore> self(this);
-    const EngineRequests::Door engine = *m_engine;
+    const EngineRequests::SenderRef engine = m_engine->ref();
     const QString batchID = m_batch->id;
     const QString verb = step == ChangeBatchAPI::Step::Apply   ? QStringLiteral("Applying")
                          : step == ChangeBatchAPI::Step::Retry ? QStringLiteral("Retrying")
@@ -246,7 +246,7 @@ QCoro::Task<> ListingEditorStore::run(int stepValue)
             Stepped stepped;
             try {
                 QCoro::Task<std::optional<BulkEdit::Batch>> stepping =
-                    engine.call(ChangeBatchAPI::runStep, request, onProgress);
+                    engine.write(ChangeBatchAPI::runStep, request, onProgress);
                 stepped.batch = co_await stepping;
                 co_return stepped;
             } catch (...) {
@@ -298,11 +298,11 @@ Completion<> ListingEditorStore::discard()
         return Completion<>::done();
     ChangeBatchAPI::DiscardRequest request{m_batch->id};
     return m_steps.run(
-        [engine = *m_engine, request](CancellationToken) -> QCoro::Task<Stepped> {
+        [engine = m_engine->ref(), request](CancellationToken) -> QCoro::Task<Stepped> {
             Stepped stepped;
             try {
                 QCoro::Task<std::optional<BulkEdit::Batch>> discarding =
-                    engine.call(ChangeBatchAPI::discard, request);
+                    engine.write(ChangeBatchAPI::discard, request);
                 stepped.batch = co_await discarding;
             } catch (...) {
                 stepped.failure = std::current_exception();
@@ -323,10 +323,10 @@ Completion<> ListingEditorStore::discard()
 
 namespace {
 
-QCoro::Task<> cancelQuietly(EngineRequests::Door engine, QString stepID)
+QCoro::Task<> cancelQuietly(EngineRequests::SenderRef engine, QString stepID)
 {
     try {
-        QCoro::Task<> cancelling = engine.call(ChangeBatchAPI::cancelStep, std::move(stepID));
+        QCoro::Task<> cancelling = engine.write(ChangeBatchAPI::cancelStep, std::move(stepID));
         co_await cancelling;
     } catch (...) {
         // The step's own answer tells how it ended.
@@ -339,7 +339,7 @@ void ListingEditorStore::cancel()
 {
     if (!m_engine || !m_runID)
         return;
-    Async::detach(cancelQuietly(*m_engine, *m_runID));
+    Async::detach(cancelQuietly(m_engine->ref(), *m_runID));
 }
 
 Completion<> ListingEditorStore::loadRecent()
@@ -348,7 +348,7 @@ Completion<> ListingEditorStore::loadRecent()
         return Completion<>::done();
     return m_recentReads.run(
         RecentKey{},
-        [engine = *m_engine](RecentKey, CancellationToken) -> QCoro::Task<std::optional<std::vector<BulkEdit::Batch>>> {
+        [engine = m_engine->ref()](RecentKey, CancellationToken) -> QCoro::Task<std::optional<std::vector<BulkEdit::Batch>>> {
             // A failure keeps what the list showed.
             try {
                 QCoro::Task<std::vector<BulkEdit::Batch>> listing =
@@ -372,7 +372,7 @@ Completion<> ListingEditorStore::open(QString id)
         return Completion<>::done();
     return m_batchReads.run(
         id,
-        [engine = *m_engine](QString id, CancellationToken) -> QCoro::Task<std::optional<BulkEdit::Batch>> {
+        [engine = m_engine->ref()](QString id, CancellationToken) -> QCoro::Task<std::optional<BulkEdit::Batch>> {
             const ChangeBatchAPI::GetRequest request{id};
             QCoro::Task<std::optional<BulkEdit::Batch>> reading =
                 engine.call(ChangeBatchAPI::getChangeBatch, request);

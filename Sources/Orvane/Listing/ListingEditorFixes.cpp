@@ -70,7 +70,8 @@ void ListingEditorStore::fixWithAI()
                                {QStringLiteral("storefront"), JSONValue(m_storefront)},
                                {QStringLiteral("issues"), JSONValue(std::move(issues))}};
     ReviewInputs inputs{std::move(provider), m_app->id, reviewed.locale, m_storefront, current,
-                        unavailableFields(reviewed.locale), std::move(evidence), m_comparison, m_engine};
+                        unavailableFields(reviewed.locale), std::move(evidence), m_comparison,
+                        m_engine ? std::optional(m_engine->ref()) : std::nullopt};
     m_reviews.runWithProgress<QString>(
         [inputs = std::move(inputs), stop = m_generationToken](CancellationToken token,
                                                                ActionProgress<QString> note) mutable {

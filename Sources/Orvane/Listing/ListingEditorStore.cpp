@@ -333,7 +333,7 @@ Completion<> ListingEditorStore::adoptPrimaryLocale()
         return Completion<>::done();
     return m_primaryRead.run(
         m_app->id,
-        [engine = *m_engine](std::int64_t appID, CancellationToken) -> QCoro::Task<std::optional<QString>> {
+        [engine = m_engine->ref()](std::int64_t appID, CancellationToken) -> QCoro::Task<std::optional<QString>> {
             // A failure keeps the default language; loading it reports what is wrong.
             try {
                 const ListingAPI::MyListingRequest request{appID, std::nullopt};
@@ -429,7 +429,7 @@ Completion<> ListingEditorStore::loadLocale(const QString &locale, bool force)
     const std::map<QString, QString> names{{locale, languageName(locale)}};
     const Completion<> ended = localeLoader(locale).run(
         m_app->id,
-        [engine = *m_engine, storefront = m_storefront, locale, names](std::int64_t appID, CancellationToken token) {
+        [engine = m_engine->ref(), storefront = m_storefront, locale, names](std::int64_t appID, CancellationToken token) {
             return fetch(engine, appID, storefront, {locale}, names, token);
         },
         [this](std::vector<LocaleLoad> loads) {
@@ -548,7 +548,7 @@ void ListingEditorStore::invalidateLoads()
 }
 
 QCoro::Task<std::vector<ListingEditorStore::LocaleLoad>>
-ListingEditorStore::fetch(EngineRequests::Door engine, std::int64_t appID, QString storefront,
+ListingEditorStore::fetch(EngineRequests::SenderRef engine, std::int64_t appID, QString storefront,
                           QStringList locales, std::map<QString, QString> names,
                           CancellationToken token)
 {
@@ -662,7 +662,7 @@ QCoro::Task<bool> ListingEditorStore::discoveringLanguages()
     const auto found = std::make_shared<bool>(true);
     const Completion<> read = m_languageReads.run(
         m_app->id,
-        [engine = *m_engine, request](std::int64_t, CancellationToken) -> QCoro::Task<ListingAPI::Localizations> {
+        [engine = m_engine->ref(), request](std::int64_t, CancellationToken) -> QCoro::Task<ListingAPI::Localizations> {
             QCoro::Task<ListingAPI::Localizations> asking =
                 engine.call(ListingAPI::listLocalizations, request);
             co_return co_await asking;
@@ -696,7 +696,7 @@ Completion<> ListingEditorStore::checkHealth()
     m_healthChecked = false;
     return m_healthCheck.run(
         HealthKey{kept, fields},
-        [engine = *m_engine](HealthKey key, CancellationToken) -> QCoro::Task<std::optional<ListingLint>> {
+        [engine = m_engine->ref()](HealthKey key, CancellationToken) -> QCoro::Task<std::optional<ListingLint>> {
             const ListingAPI::LintDraftRequest request{key.row.locale, key.fields, key.row.appID};
             QCoro::Task<std::optional<ListingLint>> checking =
                 engine.call(ListingAPI::lintDraftIfReadable, request);

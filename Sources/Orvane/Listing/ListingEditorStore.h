@@ -73,10 +73,13 @@ public:
     void setApp(std::optional<SavedApp> app);
     const std::optional<SavedApp> &app() const { return m_app; }
     void setStorefront(QString storefront) { m_storefront = std::move(storefront); }
-    // Calls go through the state's requests; without any, they say the engine isn't running.
+    // Calls go through a sender of the state's requests; without any, they say the engine isn't
+    // running. The store is kept with the state, so the runs it starts go on when the page goes.
     void setRequests(EngineRequests *requests)
     {
-        m_engine = requests ? std::optional<EngineRequests::Door>(requests->door()) : std::nullopt;
+        m_engine.reset();
+        if (requests)
+            m_engine.emplace(*requests);
         m_engineAvailable = requests && requests->hasEngine();
     }
     bool hasEngine() const { return m_engine.has_value(); }
@@ -294,7 +297,7 @@ private:
         std::set<QString> readOnly;
         JSONValue::Object evidence;
         ComparisonSource comparison;
-        std::optional<EngineRequests::Door> engine;
+        std::optional<EngineRequests::SenderRef> engine;
     };
     // How a review ended: its answer, its failure's text, or stopped by the user.
     struct Reviewed {
@@ -314,7 +317,7 @@ private:
     QCoro::Task<> refreshAll(QStringList locales, Completion<> ended);
     QCoro::Task<> opening(CancellationToken page);
     void applyLoads(const std::vector<LocaleLoad> &loads);
-    static QCoro::Task<std::vector<LocaleLoad>> fetch(EngineRequests::Door engine, std::int64_t appID,
+    static QCoro::Task<std::vector<LocaleLoad>> fetch(EngineRequests::SenderRef engine, std::int64_t appID,
                                                       QString storefront, QStringList locales,
                                                       std::map<QString, QString> names,
                                                       CancellationToken token);
@@ -327,7 +330,7 @@ private:
     bool m_restoring = false;
     std::optional<SavedApp> m_app;
     QString m_storefront = QStringLiteral("us");
-    std::optional<EngineRequests::Door> m_engine;
+    std::optional<EngineRequests::Sender> m_engine;
     bool m_engineAvailable = true;
 
     std::set<QString> m_appIDs;

@@ -46,6 +46,7 @@ ListingHistoryStore::ListingHistoryStore(AppState *state, std::int64_t appID,
 {
     if (!state)
         return;
+    m_engine.emplace(state->requests());
     m_lastStorefront = state->navigation().storefront();
     connect(&state->navigation(), &AppNavigation::storefrontChanged, this, [this] {
         if (m_state && m_state->navigation().storefront() != m_lastStorefront) {
@@ -71,9 +72,9 @@ ListingHistoryStore::ListingHistoryStore(Content content, QObject *parent)
 {
 }
 
-EngineRequests::Door ListingHistoryStore::engine() const
+EngineRequests::SenderRef ListingHistoryStore::engine() const
 {
-    return m_state ? m_state->requests().door() : EngineRequests::Door();
+    return m_engine ? m_engine->ref() : EngineRequests::SenderRef();
 }
 
 bool ListingHistoryStore::importing() const
@@ -127,7 +128,7 @@ Completion<> ListingHistoryStore::load()
 
 Completion<> ListingHistoryStore::beginLoad(bool afterImport)
 {
-    EngineRequests::Door caller = engine();
+    EngineRequests::SenderRef caller = engine();
     const ListingHistoryAPI::VersionsRequest request{m_appID, 300};
     Key key = loadKey();
     key.afterImport = afterImport;
@@ -178,7 +179,7 @@ void ListingHistoryStore::startDiff()
         return;
     }
     const Pair pair{std::min(m_selected[0], m_selected[1]), std::max(m_selected[0], m_selected[1])};
-    EngineRequests::Door caller = engine();
+    EngineRequests::SenderRef caller = engine();
     m_diffs.run(
         pair,
         [caller](Pair pair, CancellationToken token) -> QCoro::Task<std::optional<ListingHistoryAPI::VersionDiff>> {
@@ -198,7 +199,7 @@ Completion<> ListingHistoryStore::importNow()
 {
     const ListingHistoryAPI::ImportRequest request{m_appID};
     return Async::completionOf(changeThenReload(
-        m_importing, [caller = engine(), request] { return caller.call(ListingHistoryAPI::importVersions, request); },
+        m_importing, [caller = engine(), request] { return caller.write(ListingHistoryAPI::importVersions, request); },
         true));
 }
 
@@ -206,7 +207,7 @@ Completion<> ListingHistoryStore::rename(std::int64_t id, QString name)
 {
     const ListingHistoryAPI::NameRequest request{id, name.isEmpty() ? std::nullopt : std::optional(name)};
     return Async::completionOf(changeThenReload(
-        m_renaming, [caller = engine(), request] { return caller.call(ListingHistoryAPI::nameVersion, request); },
+        m_renaming, [caller = engine(), request] { return caller.write(ListingHistoryAPI::nameVersion, request); },
         false));
 }
 
@@ -244,7 +245,7 @@ Completion<> ListingHistoryStore::restore(std::int64_t id)
             Restored restored;
             const ListingHistoryAPI::RestoreRequest request{id};
             QCoro::Task<ListingHistoryAPI::Restore> restoring =
-                caller.call(ListingHistoryAPI::restoreVersion, request);
+                caller.write(ListingHistoryAPI::restoreVersion, request);
             restored.answer = co_await std::move(restoring);
             if (!restored.answer.staged || !sink)
                 co_return restored;
@@ -264,7 +265,7 @@ Completion<> ListingHistoryStore::restore(std::int64_t id)
             try {
                 const ChangesAPI::ChangeRequest discard{change.id};
                 QCoro::Task<std::optional<StagedChange>> discarding =
-                    caller.call(ChangesAPI::discardChange, discard);
+                    caller.write(ChangesAPI::discardChange, discard);
                 co_await std::move(discarding);
             } catch (const CancellationError &) {
                 throw;

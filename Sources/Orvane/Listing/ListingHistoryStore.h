@@ -142,9 +142,11 @@ private:
     QCoro::Task<> changeThenReload(ActionRunner &runner, std::function<QCoro::Task<>()> step, bool importing);
     void applyRestore(Restored restored);
     void startDiff();
-    EngineRequests::Door engine() const;
+    EngineRequests::SenderRef engine() const;
 
     QPointer<AppState> m_state;
+    // What the store sends ends with it (an import or a rename already sent goes on).
+    std::optional<EngineRequests::Sender> m_engine;
     bool m_frozen = false;
     bool m_frozenImport = false;
     std::int64_t m_appID = 0;

@@ -7,11 +7,12 @@
 
 namespace Orvane {
 
-QCoro::Task<ListingLint> ListingLintLoader::load(QPointer<AppState> state, std::int64_t appID)
+QCoro::Task<ListingLint> ListingLintLoader::load(QPointer<AppState> state, std::int64_t appID,
+                                                 std::optional<EngineRequests::SenderRef> given)
 {
     if (!state)
         throw EngineError::processExited(QStringLiteral("Engine unavailable"));
-    const EngineRequests::Door engine = state->requests().door();
+    const EngineRequests::SenderRef engine = given ? *given : state->requests().sender().ref();
     // The key of this check, read once at its start.
     const QString locale = ListingLint::localeForStorefront(state->navigation().storefront());
     const QString keywords = state->defaults()
@@ -20,7 +21,7 @@ QCoro::Task<ListingLint> ListingLintLoader::load(QPointer<AppState> state, std::
                                  .stringOr(QString());
     if (!keywords.isEmpty()) {
         try {
-            QCoro::Task<> saving = engine.call(ListingAPI::setKeywordField, {appID, keywords});
+            QCoro::Task<> saving = engine.write(ListingAPI::setKeywordField, {appID, keywords});
             co_await std::move(saving);
         } catch (...) {
             // The check runs with whatever keyword text the engine already has.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Rules/ListingLint.h"
+#include "State/EngineRequests.h"
 #include "State/Models/SavedApp.h"
 
 #include <QCoro/QCoroTask>
@@ -18,7 +19,9 @@ struct ListingLintLoader {
     // Sends the keyword field the user saved for the app first (its failure is ignored), then
     // checks the listing in the locale of the state's storefront. Throws the check's failure,
     // or a protocol error when the answer has no score.
-    static QCoro::Task<ListingLint> load(QPointer<AppState> state, std::int64_t appID);
+    // Its calls go through `engine`, a store's sender, or else the state's own.
+    static QCoro::Task<ListingLint> load(QPointer<AppState> state, std::int64_t appID,
+                                         std::optional<EngineRequests::SenderRef> engine = std::nullopt);
 
     // "Listing check · Pulse · en-US · Keywords".
     static QString contextLabel(const QString &appName, const QString &locale, const QString &field);

@@ -42,7 +42,7 @@ bool needsConnection(const QString &failure)
 }
 
 LocalizationStore::LocalizationStore(AppState *state, QObject *parent)
-    : QObject(parent), m_state(state),
+    : QObject(parent), m_state(state), m_stopped(stopped),
       m_toast([](const QString &message, ToastKind kind) { ErrorToastCenter::shared().show(message, {}, kind); })
 {
 }
@@ -76,11 +76,17 @@ bool LocalizationStore::hasEngine() const
     return m_state && m_state->requests().hasEngine();
 }
 
-EngineRequests::Door LocalizationStore::caller() const
+EngineRequests::SenderRef LocalizationStore::caller() const
 {
-    if (m_state && m_state->requests().hasEngine())
-        return m_state->requests().door();
-    return EngineRequests::Door::over(stopped);
+    if (!m_state || !m_state->requests().hasEngine())
+        return m_stopped.ref();
+    // Made for the state the store works for; a store moved to another state ends what it
+    // sent for the one before.
+    if (!m_engine || m_engineOf != m_state) {
+        m_engine.emplace(m_state->requests());
+        m_engineOf = m_state;
+    }
+    return m_engine->ref();
 }
 
 QString LocalizationStore::country() const
@@ -166,7 +172,7 @@ QString LocalizationStore::editKey(const QString &locale, Field field)
 
 // MARK: Loading
 
-QCoro::Task<LocalizationStore::Loaded> LocalizationStore::read(EngineRequests::Door engine, LoadKey key,
+QCoro::Task<LocalizationStore::Loaded> LocalizationStore::read(EngineRequests::SenderRef engine, LoadKey key,
                                                                 CancellationToken superseded)
 {
     CancellationToken token;
@@ -206,7 +212,7 @@ QCoro::Task<LocalizationStore::Loaded> LocalizationStore::read(EngineRequests::D
     co_return loaded;
 }
 
-QCoro::Task<std::vector<StagedChange>> LocalizationStore::readStaged(EngineRequests::Door engine, QStringList ids)
+QCoro::Task<std::vector<StagedChange>> LocalizationStore::readStaged(EngineRequests::SenderRef engine, QStringList ids)
 {
     ListChangesRequest request;
     request.ids = ids;
@@ -412,7 +418,7 @@ Completion<> LocalizationStore::runFinished()
     return m_runEnded;
 }
 
-QCoro::Task<> LocalizationStore::draft(EngineRequests::Door engine, RunPlan plan, CancellationToken ended,
+QCoro::Task<> LocalizationStore::draft(EngineRequests::SenderRef engine, RunPlan plan, CancellationToken ended,
                                        ActionProgress<RunStep> progress)
 {
     for (const QString &locale : plan.locales) {
@@ -425,7 +431,7 @@ QCoro::Task<> LocalizationStore::draft(EngineRequests::Door engine, RunPlan plan
         }
         progress(RunStep{locale, LocRunState::working(), {}, {}});
         LocalizeRequest request{plan.appID, locale, plan.country, plan.storefronts};
-        QCoro::Task<Outcome> drafting = engine.call(localize, request, plan.stop);
+        QCoro::Task<Outcome> drafting = engine.write(localize, request, plan.stop);
         LocRunState next;
         try {
             const Outcome outcome = co_await drafting;
@@ -524,7 +530,7 @@ void LocalizationStore::send(const QString &key, FieldText text)
         [engine = caller(), request](CancellationToken) -> QCoro::Task<Saved> {
             Saved saved;
             try {
-                QCoro::Task<std::optional<LocDraftRow>> saving = engine.call(updateDraft, request);
+                QCoro::Task<std::optional<LocDraftRow>> saving = engine.write(updateDraft, request);
                 saved.row = co_await saving;
             } catch (...) {
                 saved.failure = std::current_exception();
@@ -586,7 +592,7 @@ Completion<> LocalizationStore::setStatus(std::int64_t appID, QString locale, QS
     const UpdateRequest request{appID, locale, std::nullopt, status};
     return m_statusSaving.run(
         [engine = caller(), request](CancellationToken) -> QCoro::Task<std::optional<LocDraftRow>> {
-            QCoro::Task<std::optional<LocDraftRow>> saving = engine.call(updateDraft, request);
+            QCoro::Task<std::optional<LocDraftRow>> saving = engine.write(updateDraft, request);
             co_return co_await saving;
         },
         [this, locale](std::optional<LocDraftRow> saved) {
@@ -624,7 +630,7 @@ QCoro::Task<> LocalizationStore::approving(std::int64_t appID, QStringList local
     const auto reread = std::make_shared<std::optional<Completion<>>>();
     const Completion<> approved = m_staging.run(
         [engine = caller(), appID, locales](CancellationToken) -> QCoro::Task<std::vector<StageResult>> {
-            QCoro::Task<std::vector<StageResult>> staging = engine.call(stage, appID, locales);
+            QCoro::Task<std::vector<StageResult>> staging = engine.write(stage, appID, locales);
             co_return co_await staging;
         },
         [this, appID, reread](std::vector<StageResult> results) {
@@ -697,7 +703,7 @@ QCoro::Task<bool> LocalizationStore::savingGlossary(std::int64_t appID)
     const auto reread = std::make_shared<std::optional<Completion<>>>();
     const Completion<> saved = m_glossarySaving.run(
         [engine = caller(), appID, glossary = m_glossary](CancellationToken) -> QCoro::Task<> {
-            QCoro::Task<> saving = engine.call(LocalizationAPI::setGlossary, appID, glossary);
+            QCoro::Task<> saving = engine.write(LocalizationAPI::setGlossary, appID, glossary);
             co_await saving;
         },
         [this, appID, reread] { *reread = beginReloadDrafts(appID); },

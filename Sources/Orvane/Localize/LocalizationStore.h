@@ -138,9 +138,9 @@ private:
         LocalizationAPI::Drafts drafts;
         std::vector<StagedChange> staged;
     };
-    static QCoro::Task<Loaded> read(EngineRequests::Door engine, LoadKey key, CancellationToken superseded);
+    static QCoro::Task<Loaded> read(EngineRequests::SenderRef engine, LoadKey key, CancellationToken superseded);
     // The staged changes of these ids; none when they cannot be read.
-    static QCoro::Task<std::vector<StagedChange>> readStaged(EngineRequests::Door engine, QStringList ids);
+    static QCoro::Task<std::vector<StagedChange>> readStaged(EngineRequests::SenderRef engine, QStringList ids);
 
     // What a drafting run tells as it goes, one language at a time: its new state, or the
     // drafts read again after it (or why they could not be).
@@ -158,7 +158,7 @@ private:
         // Asked by Stop: the language in flight ends, no further one starts.
         CancellationToken stop;
     };
-    static QCoro::Task<> draft(EngineRequests::Door engine, RunPlan plan, CancellationToken ended,
+    static QCoro::Task<> draft(EngineRequests::SenderRef engine, RunPlan plan, CancellationToken ended,
                                ActionProgress<RunStep> progress);
     void takeRunStep(RunStep step);
 
@@ -201,11 +201,15 @@ private:
     QCoro::Task<bool> savingGlossary(std::int64_t appID);
     Completion<> beginLoadStaged();
 
-    EngineRequests::Door caller() const;
+    EngineRequests::SenderRef caller() const;
     QString country() const;
     void setError(std::optional<QString> text);
 
     QPointer<AppState> m_state;
+    // What the store sends for its state ends with it; without an engine every call fails.
+    mutable std::optional<EngineRequests::Sender> m_engine;
+    mutable QPointer<AppState> m_engineOf;
+    EngineRequests::Sender m_stopped;
     std::shared_ptr<Clock> m_clock = Clock::system();
     Toast m_toast;
 

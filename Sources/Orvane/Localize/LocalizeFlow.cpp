@@ -12,14 +12,14 @@
 
 namespace Orvane {
 
-QCoro::Task<std::optional<std::vector<CompetitorLanguage>>> loadCompetitorLanguages(QPointer<AppState> state,
-                                                                                    std::int64_t appID)
+QCoro::Task<std::optional<std::vector<CompetitorLanguage>>>
+loadCompetitorLanguages(QPointer<AppState> state, std::int64_t appID, std::optional<EngineRequests::SenderRef> given)
 {
     if (!state)
         co_return std::nullopt;
     // The storefront and the way to the engine as the lookup starts: a switch restarts it.
     const QString storefront = state->navigation().storefront();
-    const EngineRequests::Door engine = state->requests().door();
+    const EngineRequests::SenderRef engine = given ? *given : state->requests().sender().ref();
     QList<std::int64_t> ids;
     try {
         QCoro::Task<QList<std::int64_t>> listing = state->requests().competitorIDs();

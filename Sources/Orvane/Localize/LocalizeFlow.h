@@ -39,9 +39,11 @@ inline constexpr int competitorLookupLimit = 12;
 // The watched competitors of the state's storefront (the app itself left out, the first twelve)
 // with the languages their apps list, one lookup after another, sorted by name. A lookup that
 // fails or lists no language leaves that competitor out; none when the competitor list itself
-// could not be read, so the shown list stays as it was.
-QCoro::Task<std::optional<std::vector<CompetitorLanguage>>> loadCompetitorLanguages(QPointer<AppState> state,
-                                                                                    std::int64_t appID);
+// could not be read, so the shown list stays as it was. The lookups go through `engine`, a
+// store's sender, or else the state's own.
+QCoro::Task<std::optional<std::vector<CompetitorLanguage>>>
+loadCompetitorLanguages(QPointer<AppState> state, std::int64_t appID,
+                        std::optional<EngineRequests::SenderRef> engine = std::nullopt);
 
 namespace LocalizeFlowRules {
 

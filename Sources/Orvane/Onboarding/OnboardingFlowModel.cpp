@@ -18,13 +18,14 @@ namespace Orvane {
 
 namespace {
 
-// The story's calls go the way every other call of the state goes: through its requests'
-// door, so a state whose engine is a stand-in serves them too, and each is counted.
-std::shared_ptr<OnboardingEngine> requestsEngine(EngineRequests &requests)
+// The story's calls by name go the way every other call of the state goes: through a sender
+// of its requests, so a state whose engine is a stand-in serves them too, each is counted,
+// and those still in flight end with the sender's owner.
+std::shared_ptr<OnboardingEngine> requestsEngine(EngineRequests::SenderRef sender)
 {
     return std::make_shared<FunctionOnboardingEngine>(
-        [door = requests.door()](QString tool, JSONValue::Object arguments, CancellationToken cancellation) {
-            return door.callTool(std::move(tool), std::move(arguments), std::move(cancellation));
+        [sender](QString tool, JSONValue::Object arguments, CancellationToken cancellation) {
+            return sender.callTool(std::move(tool), std::move(arguments), std::move(cancellation));
         });
 }
 
@@ -70,8 +71,9 @@ void OnboardingFlowModel::attach(AppState &state, std::shared_ptr<OnboardingEngi
     if (m_state)
         return;
     m_state = &state;
+    m_engine.emplace(state.requests());
     if (!engine && state.requests().hasEngine())
-        engine = requestsEngine(state.requests());
+        engine = requestsEngine(*m_engine);
     else if (!engine)
         engine = std::make_shared<OfflineOnboardingEngine>();
     m_prefetch = std::make_unique<OnboardingPrefetch>(std::move(engine), fetchTimeout);
@@ -160,7 +162,7 @@ Completion<> OnboardingFlowModel::search()
     m_searchProblem.reset();
     return m_searches.run(
         Search{text, m_state->navigation().storefront()},
-        [engine = m_state->requests().door()](Search search, CancellationToken token) -> QCoro::Task<Found> {
+        [engine = m_engine->ref()](Search search, CancellationToken token) -> QCoro::Task<Found> {
             Found found;
             try {
                 StoreDataAPI::FindAppsRequest request{search.text, search.storefront};

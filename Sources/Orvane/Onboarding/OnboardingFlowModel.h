@@ -118,6 +118,8 @@ private:
 
     std::shared_ptr<Clock> m_clock;
     QPointer<AppState> m_state;
+    // The story's way to the engine once attached: its calls end with the model.
+    std::optional<EngineRequests::Sender> m_engine;
     std::unique_ptr<OnboardingPrefetch> m_prefetch;
     CancellationToken m_revealCap;
     QMetaObject::Connection m_listener;

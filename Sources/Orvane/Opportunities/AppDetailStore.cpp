@@ -16,7 +16,7 @@ namespace {
 
 // A storefront that does not list the app answers as one without details, so the sheet words
 // it by itself; every other failure stays what it is.
-QCoro::Task<ResearchAPI::Listing> fetchListing(EngineRequests::Door engine, std::int64_t id, QString country,
+QCoro::Task<ResearchAPI::Listing> fetchListing(EngineRequests::SenderRef engine, std::int64_t id, QString country,
                                                CancellationToken token)
 {
     ResearchAPI::ListingRequest request{id, country, std::nullopt};
@@ -37,7 +37,7 @@ AppDetailStore::AppDetailStore(AppState &state, std::int64_t appID, QObject *par
     : QObject(parent),
       m_state(&state),
       m_appID(appID),
-      m_engine(state.requests().door()),
+      m_engine(state.requests().sender()),
       m_notifier(this, [this] { emit changed(); })
 {
 }
@@ -47,7 +47,7 @@ Completion<> AppDetailStore::load()
     if (!m_state)
         return Completion<>::done();
     const QString country = m_state->navigation().storefront();
-    EngineRequests::Door engine = m_engine;
+    EngineRequests::SenderRef engine = m_engine;
     return m_loader.run(
         m_appID,
         [engine, country](std::int64_t id, CancellationToken token) { return fetchListing(engine, id, country, token); },

@@ -57,7 +57,9 @@ private:
 
     QPointer<AppState> m_state;
     std::int64_t m_appID;
-    EngineRequests::Door m_engine;
+    // Research runs are never cancelled: kept with the tab's memory past the page, they go
+    // through the state's own sender.
+    EngineRequests::SenderRef m_engine;
     std::optional<ResearchAPI::Listing> m_listing;
     ChangeNotifier m_notifier;
     ScreenLoader<std::int64_t> m_loader{this, m_notifier};

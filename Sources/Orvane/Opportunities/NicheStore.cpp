@@ -14,7 +14,7 @@ using namespace ScreenText;
 NicheStore::NicheStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(state.requests().door()),
+      m_engine(state.requests().sender()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -117,7 +117,7 @@ Completion<> NicheStore::run()
     std::shared_ptr<Memory> memory = m_memory;
     QPointer<AppState> state = m_state;
     state->moods().setMood(Bot::Scout, BotMood::Thinking);
-    EngineRequests::Door engine = m_engine;
+    EngineRequests::SenderRef engine = m_engine;
     return m_memory->runs.of(country).run(
         request.seeds,
         [engine, request](QStringList, CancellationToken token) {

@@ -16,7 +16,7 @@ using namespace ScreenText;
 ValidateStore::ValidateStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(state.requests().door()),
+      m_engine(state.requests().sender()),
       m_memory(state.memory<Memory>()),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -177,7 +177,7 @@ Completion<> ValidateStore::run()
     QPointer<AppState> state = m_state;
     QPointer<ValidateStore> self = this;
     state->moods().setMood(Bot::Scout, BotMood::Thinking);
-    EngineRequests::Door engine = m_engine;
+    EngineRequests::SenderRef engine = m_engine;
     return loader.run(
         country,
         [engine, request](QString, CancellationToken token) {

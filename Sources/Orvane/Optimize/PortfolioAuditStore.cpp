@@ -23,6 +23,8 @@ PortfolioAuditStore::PortfolioAuditStore(AppState *state, SavedApp app, std::opt
       m_memory(state ? state->memory<Memory>() : std::make_shared<Memory>()),
       m_changes(state)
 {
+    if (state)
+        m_engine.emplace(state->requests());
     connect(&m_changes, &ChangeStore::changed, this, [this] {
         watchStaged();
         notify();
@@ -36,9 +38,9 @@ PortfolioAuditStore::PortfolioAuditStore(AppState *state, SavedApp app, std::opt
 // The runs end with the store: their answers are dropped.
 PortfolioAuditStore::~PortfolioAuditStore() = default;
 
-EngineRequests::Door PortfolioAuditStore::engine() const
+EngineRequests::SenderRef PortfolioAuditStore::engine() const
 {
-    return m_state ? m_state->requests().door() : EngineRequests::Door{};
+    return m_engine ? m_engine->ref() : EngineRequests::SenderRef();
 }
 
 QString PortfolioAuditStore::storefront() const
@@ -218,7 +220,7 @@ void PortfolioAuditStore::scheduleDraftLint()
             });
 }
 
-QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<AppState> state, EngineRequests::Door caller,
+QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<AppState> state, EngineRequests::SenderRef caller,
                                                                      std::int64_t appID, QString storefront,
                                                                      QString keywordField, CancellationToken token)
 {
@@ -236,7 +238,7 @@ QCoro::Task<PortfolioAuditStore::Audited> PortfolioAuditStore::audit(QPointer<Ap
         if (!keywordField.isEmpty()) {
             try {
                 ListingAPI::KeywordFieldRequest saving{appID, keywordField};
-                QCoro::Task<> sending = caller.call(ListingAPI::setKeywordField, saving);
+                QCoro::Task<> sending = caller.write(ListingAPI::setKeywordField, saving);
                 co_await sending;
             } catch (...) {
             }
@@ -357,7 +359,7 @@ Completion<> PortfolioAuditStore::stageAccepted()
                                            Staged staged;
                                            try {
                                                QCoro::Task<std::optional<StagedChange>> proposing =
-                                                   engine.call(ChangesAPI::proposeListingChangeIfReadable, request);
+                                                   engine.write(ChangesAPI::proposeListingChangeIfReadable, request);
                                                staged.change = co_await proposing;
                                            } catch (const CancellationError &) {
                                                throw;

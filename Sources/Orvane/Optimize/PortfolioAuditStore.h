@@ -141,16 +141,18 @@ private:
     Key key() const;
     Kept &kept(const Key &key);
     Runs &runsAt(const QString &storefront);
-    EngineRequests::Door engine() const;
+    EngineRequests::SenderRef engine() const;
     void persist(const Key &key);
     void suggestionsChanged(const Key &key);
     void watchStaged();
     void audited(const Key &at, Audited audit);
-    static QCoro::Task<Audited> audit(QPointer<AppState> state, EngineRequests::Door caller, std::int64_t appID,
+    static QCoro::Task<Audited> audit(QPointer<AppState> state, EngineRequests::SenderRef caller, std::int64_t appID,
                                       QString storefront, QString keywordField, CancellationToken token);
     void notify() { m_notifier.notify(); }
 
     QPointer<AppState> m_state;
+    // What the page sends ends with it; a change already sent goes on.
+    std::optional<EngineRequests::Sender> m_engine;
     SavedApp m_app;
     std::optional<ListingDraftSink> m_sink;
     std::shared_ptr<Clock> m_clock;

@@ -18,6 +18,8 @@ SuggestionsStore::SuggestionsStore(AppState *state, SavedApp app, QObject *paren
       m_app(std::move(app)),
       m_memory(state ? state->memory<Memory>() : std::make_shared<Memory>())
 {
+    if (state)
+        m_engine.emplace(state->requests());
 }
 
 QString SuggestionsStore::storefront() const
@@ -57,9 +59,9 @@ std::optional<ScreenError> SuggestionsStore::error(const QString &storefront) co
     return found == m_research.end() ? std::nullopt : found->second->error();
 }
 
-EngineRequests::Door SuggestionsStore::engine() const
+EngineRequests::SenderRef SuggestionsStore::engine() const
 {
-    return m_state ? m_state->requests().door() : EngineRequests::Door{};
+    return m_engine ? m_engine->ref() : EngineRequests::SenderRef();
 }
 
 void SuggestionsStore::autoStart()
@@ -146,7 +148,7 @@ void SuggestionsStore::cancelResearch()
     m_notifier.notify();
 }
 
-QCoro::Task<JSONValue> SuggestionsStore::research(QPointer<AppState> state, EngineRequests::Door caller, std::int64_t appID,
+QCoro::Task<JSONValue> SuggestionsStore::research(QPointer<AppState> state, EngineRequests::SenderRef caller, std::int64_t appID,
                                                   QString storefront, QString locale, QString keywordField,
                                                   CancellationToken token, std::function<void(ComparisonSet)> gathered,
                                                   EngineCall::Progress progress)
@@ -160,7 +162,7 @@ QCoro::Task<JSONValue> SuggestionsStore::research(QPointer<AppState> state, Engi
     gathered(comparison);
     if (!keywordField.isEmpty()) {
         ListingAPI::KeywordFieldRequest saving{appID, keywordField};
-        QCoro::Task<> sending = caller.call(ListingAPI::setKeywordField, saving, token);
+        QCoro::Task<> sending = caller.write(ListingAPI::setKeywordField, saving, token);
         co_await sending;
     }
     QStringList ids;

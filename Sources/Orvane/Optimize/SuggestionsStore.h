@@ -92,15 +92,17 @@ private:
     };
     Kept &keptAt(const QString &storefront);
     ScreenLoader<QString> &researchAt(const QString &storefront);
-    EngineRequests::Door engine() const;
+    EngineRequests::SenderRef engine() const;
     // One run: the comparison set (handed to `gathered` as soon as it is known), the keyword
     // field, then the research itself.
-    static QCoro::Task<JSONValue> research(QPointer<AppState> state, EngineRequests::Door caller, std::int64_t appID,
+    static QCoro::Task<JSONValue> research(QPointer<AppState> state, EngineRequests::SenderRef caller, std::int64_t appID,
                                            QString storefront, QString locale, QString keywordField,
                                            CancellationToken token, std::function<void(ComparisonSet)> gathered,
                                            EngineCall::Progress progress);
 
     QPointer<AppState> m_state;
+    // What the page sends ends with it; a change already sent goes on.
+    std::optional<EngineRequests::Sender> m_engine;
     SavedApp m_app;
     std::shared_ptr<Memory> m_memory;
     ChangeNotifier m_notifier{this, [this] { emit changed(); }};

@@ -25,6 +25,8 @@ TargetingStore::TargetingStore(AppState *state, std::int64_t appID, QString scop
       m_sink(std::move(sink)),
       m_changes(state)
 {
+    if (state)
+        m_engine.emplace(state->requests());
     std::shared_ptr<Memory> memory = state ? state->memory<Memory>() : std::make_shared<Memory>();
     std::shared_ptr<Kept> &slot = memory->scopes[scope];
     if (!slot)
@@ -38,9 +40,9 @@ TargetingStore::TargetingStore(AppState *state, std::int64_t appID, QString scop
         connect(&state->connections(), &Connections::changed, this, [this] { m_notifier.notify(); });
 }
 
-EngineRequests::Door TargetingStore::engine() const
+EngineRequests::SenderRef TargetingStore::engine() const
 {
-    return m_state ? m_state->requests().door() : EngineRequests::Door{};
+    return m_engine ? m_engine->ref() : EngineRequests::SenderRef();
 }
 
 QString TargetingStore::ideaID(const JSONValue &candidate)
@@ -255,7 +257,7 @@ Completion<> TargetingStore::stage()
                 co_return staging;
             }
             QCoro::Task<std::optional<StagedChange>> proposing =
-                engine.call(ChangesAPI::proposeListingChangeIfReadable, proposal);
+                engine.write(ChangesAPI::proposeListingChangeIfReadable, proposal);
             staging.change = co_await proposing;
             co_return staging;
         },

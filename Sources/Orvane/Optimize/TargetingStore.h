@@ -91,12 +91,14 @@ private:
         std::optional<StagedChange> change;
     };
 
-    EngineRequests::Door engine() const;
+    EngineRequests::SenderRef engine() const;
     // Drops the staged proposal from this view and the engine: nothing staged stays unseen.
     void letGoOfStaged();
     void watchStaged();
 
     QPointer<AppState> m_state;
+    // What the page sends ends with it; a change already sent goes on.
+    std::optional<EngineRequests::Sender> m_engine;
     std::int64_t m_appID;
     JSONValue::Array m_rows;
     JSONValue m_context;

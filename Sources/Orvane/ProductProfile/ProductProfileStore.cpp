@@ -30,6 +30,7 @@ QString trimSpaces(const QString &text)
 ProductProfileStore::ProductProfileStore(AppState &state, std::function<void()> onChange, QObject *parent)
     : QObject(parent),
       m_state(&state),
+      m_engine(state.requests()),
       m_onChange(std::move(onChange)),
       m_notifier(this, [this] { emit changed(); })
 {
@@ -82,7 +83,7 @@ Completion<> ProductProfileStore::load(bool refresh)
                               refresh};
         ended = m_loader.run(
             loadKey,
-            [engine = m_state->requests().door()](LoadKey key, CancellationToken token)
+            [engine = m_engine.ref()](LoadKey key, CancellationToken token)
                 -> QCoro::Task<CompetitorsAPI::ProductProfileAnswer> {
                 const CompetitorsAPI::ProductProfileRequest request{key.appID, key.storefront, key.refresh};
                 QCoro::Task<CompetitorsAPI::ProductProfileAnswer> reading =

@@ -2,6 +2,7 @@
 
 #include "EngineAPI/CompetitorsAPI.h"
 #include "State/ChangeNotifier.h"
+#include "State/EngineRequests.h"
 #include "State/ScreenLoader.h"
 
 #include <QCoroTask>
@@ -88,6 +89,8 @@ private:
     static QCoro::Task<> runSave(QPointer<ProductProfileStore> self, Draft draft, std::int64_t appID);
 
     QPointer<AppState> m_state;
+    // The profile's reads end with the store.
+    EngineRequests::Sender m_engine;
     std::function<void()> m_onChange;
     ChangeNotifier m_notifier;
     ScreenLoader<LoadKey> m_loader{this, m_notifier};

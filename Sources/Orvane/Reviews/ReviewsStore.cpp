@@ -25,7 +25,7 @@ std::shared_ptr<UserDefaults> ReviewsStore::settings() const
 ReviewsStore::ReviewsStore(AppState &state, QObject *parent)
     : QObject(parent),
       m_state(&state),
-      m_engine(state.requests().door()),
+      m_engine(state.requests()),
       m_notifier(this, [this] { emit changed(); }),
       m_memory(state.memory<Memory>()),
       m_ai(&aiModel(state))
@@ -243,7 +243,7 @@ Completion<> ReviewsStore::load()
     }
     return m_loader.run(
         LoadKey{id, country},
-        [engine = m_engine, state = m_state](LoadKey key, CancellationToken token) {
+        [engine = m_engine.ref(), state = m_state](LoadKey key, CancellationToken token) {
             return fetch(engine, state, std::move(key), std::move(token));
         },
         [this, id, country](Loaded loaded) {
@@ -263,7 +263,7 @@ Completion<> ReviewsStore::load()
         });
 }
 
-QCoro::Task<ReviewsStore::Loaded> ReviewsStore::fetch(EngineRequests::Door engine, QPointer<AppState> state, LoadKey key,
+QCoro::Task<ReviewsStore::Loaded> ReviewsStore::fetch(EngineRequests::SenderRef engine, QPointer<AppState> state, LoadKey key,
                                                       CancellationToken token)
 {
     const ReviewsAPI::RecentReviewsRequest request = ReviewsAPI::screenRequest(key.appID, key.storefront);

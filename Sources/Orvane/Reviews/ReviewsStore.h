@@ -139,11 +139,12 @@ private:
     Sample &currentSample();
     void storefrontChanged();
     void notify() { m_notifier.notify(); }
-    static QCoro::Task<Loaded> fetch(EngineRequests::Door engine, QPointer<AppState> state, LoadKey key,
+    static QCoro::Task<Loaded> fetch(EngineRequests::SenderRef engine, QPointer<AppState> state, LoadKey key,
                                      CancellationToken token);
 
     QPointer<AppState> m_state;
-    EngineRequests::Door m_engine;
+    // What the page sends ends with it; a change already sent goes on.
+    EngineRequests::Sender m_engine;
     ChangeNotifier m_notifier;
     std::shared_ptr<Memory> m_memory;
     QPointer<ReviewAIModel> m_ai;

@@ -128,7 +128,7 @@ private:
 //  - an action outliving its store ends silently.
 //
 //     m_saving.run(
-//         [door = m_state->requests().door(), request](CancellationToken token) ->
+//         [engine = m_engine.ref(), request](CancellationToken token) ->
 //         QCoro::Task<Saved> { ... co_return saved; },    // touches nothing of the store
 //         [this](Saved saved) { m_memory->saved = std::move(saved); });
 //

@@ -42,9 +42,7 @@ public:
     const std::optional<EngineLocator> &engineLocator() const { return m_locator; }
     // Whether calls can reach an engine (a located one, the tour's stub or a stand-in).
     bool hasEngine() const { return m_demo || m_locator || m_standIn; }
-    // The client, made on first use; none without an engine. Its process starts with the
-    // first call.
-    EngineClient *engine();
+    // The client once a call has made it; none before, or without an engine.
     EngineClient *existingEngine() const { return m_engine; }
 
     // Asks the engine to stop the batch shown under `id`.
@@ -79,6 +77,10 @@ private:
     // Only the state's requests make calls: stores ask them, so they can coalesce, share and
     // cancel.
     friend class EngineRequests;
+
+    // The client, made on first use; none without an engine. Its process starts with the
+    // first call.
+    EngineClient *engine();
 
     // The tour's demo answers first, then the engine; without either, fails with
     // EngineError::processExited carrying why there is none.

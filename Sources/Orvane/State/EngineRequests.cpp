@@ -20,11 +20,85 @@ EngineRequests::EngineRequests(EngineGateway &gateway, AppNavigation &navigation
 {
     m_accounts = new AccountRequests(*this, navigation, connections, std::move(apps),
                                      bool(gateway.m_demo), this);
+    m_sender = std::make_unique<Sender>(*this);
 }
 
-EngineRequests::Door EngineRequests::door()
+// MARK: Senders
+
+// What a sender and the copies its coroutines keep share: the way its calls go, and whether
+// it has gone.
+struct EngineRequests::Sender::Calls {
+    explicit Calls(EngineCaller engine) : engine(std::move(engine)) {}
+    EngineCaller engine;
+    CancellationToken ended;
+    // Where the calls' cancellations run.
+    QObject context;
+};
+
+EngineRequests::Sender::Sender(EngineRequests &requests)
+    : m_calls(std::make_shared<Calls>(requests.engineCaller()))
 {
-    return Door(engineCaller());
+}
+
+EngineRequests::Sender::Sender(EngineCaller caller) : m_calls(std::make_shared<Calls>(std::move(caller))) {}
+
+EngineRequests::Sender::~Sender()
+{
+    if (m_calls)
+        m_calls->ended.cancel();
+}
+
+EngineRequests::SenderRef EngineRequests::Sender::ref() const
+{
+    return SenderRef(m_calls);
+}
+
+EngineRequests::Sender::operator SenderRef() const
+{
+    return ref();
+}
+
+QCoro::Task<JSONValue> EngineRequests::Sender::callTool(QString tool, JSONValue::Object arguments,
+                                                        CancellationToken cancellation) const
+{
+    return ref().callTool(std::move(tool), std::move(arguments), std::move(cancellation));
+}
+
+QCoro::Task<JSONValue> EngineRequests::Sender::callTool(EngineCall call) const
+{
+    return ref().callTool(std::move(call));
+}
+
+EngineCaller EngineRequests::SenderRef::caller(bool write) const
+{
+    std::shared_ptr<Sender::Calls> calls = m_calls;
+    return [calls, write](EngineCall call) { return send(calls, std::move(call), write); };
+}
+
+QCoro::Task<JSONValue> EngineRequests::SenderRef::send(std::shared_ptr<Sender::Calls> calls, EngineCall call,
+                                                       bool write)
+{
+    if (!calls || calls->ended.isCancelled())
+        throw CancellationError();
+    std::optional<CancellationToken::Registration> own;
+    std::optional<CancellationToken::Registration> owner;
+    if (!write) {
+        CancellationToken either;
+        own = call.cancellation.onCancel(&calls->context, [either]() mutable { either.cancel(); });
+        // Posted: a sender goes inside its store's destructor, and what awaited the call
+        // resumes once the store is gone.
+        QObject *context = &calls->context;
+        owner = calls->ended.onCancel(context, [either, context]() {
+            QMetaObject::invokeMethod(context, [either]() mutable { either.cancel(); }, Qt::QueuedConnection);
+        });
+        call.cancellation = either;
+    }
+    QCoro::Task<JSONValue> sending = calls->engine(std::move(call));
+    JSONValue answer = co_await sending;
+    // Nobody is left to read it.
+    if (calls->ended.isCancelled())
+        throw CancellationError();
+    co_return answer;
 }
 
 EngineCaller EngineRequests::engineCaller()

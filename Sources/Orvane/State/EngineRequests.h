@@ -49,57 +49,102 @@ public:
     EngineRequests(EngineGateway &gateway, AppNavigation &navigation, SyncService &sync,
                    Connections &connections, AccountRequests::OwnApps apps, QObject *parent);
 
-    // MARK: Typed requests
+    // MARK: Typed requests, through senders
 
-    // What a store keeps to send typed requests of the engine API later (from a loader's run,
-    // a coroutine): each goes the owner's way to the engine, which the door does not hand out.
-    class Door final {
+    class SenderRef;
+    // A store's own way to the engine, held as a member and made from its state's requests:
+    // what it sends is registered with it and ends with it. When it goes, its reads still in
+    // flight are cancelled (the engine is told to stop) and their coroutines end with a
+    // CancellationError on a later turn, once the store is gone; a write already sent goes on
+    // to its end, only its answer is dropped. Calls still go the requests' way, counted by the
+    // gateway.
+    class Sender final {
     public:
-        Door() = default;
-        // A door over a way of the store's own, for tests and benchmarks standing in for the
-        // engine.
-        static Door over(EngineCaller caller) { return Door(std::move(caller)); }
-        explicit operator bool() const { return bool(m_caller); }
+        explicit Sender(EngineRequests &requests);
+        // Over a way of the owner's own (one that fails every call while there is no engine).
+        explicit Sender(EngineCaller caller);
+        ~Sender();
+        // A sender moved from ends nothing.
+        Sender(Sender &&other) noexcept = default;
+        Sender(const Sender &) = delete;
+        Sender &operator=(const Sender &) = delete;
 
-        // Sends one request through the engine API's function for it (`ListingAPI::getMyListing`),
+        // Sends one read through the engine API's function for it (`ListingAPI::getMyListing`),
         // with the function's further arguments (a cancellation, a progress report) as given
         // and those left out as their defaults; its decoded answer, or its failure.
         template <typename Answer, typename Request, typename... Rest, typename... Extra>
         QCoro::Task<Answer> call(QCoro::Task<Answer> (*send)(EngineCaller, Request, Rest...),
+                                 std::type_identity_t<Request> request, Extra... extra) const;
+        // The same for a request that changes something: once sent it is never stopped by this
+        // sender going (only by its own cancellation), and then its answer is dropped.
+        template <typename Answer, typename Request, typename... Rest, typename... Extra>
+        QCoro::Task<Answer> write(QCoro::Task<Answer> (*send)(EngineCaller, Request, Rest...),
+                                  std::type_identity_t<Request> request, Extra... extra) const;
+        // One tool by its name, a read, for the parts that speak the tools by name (the
+        // onboarding story, tests and benchmarks): its answer as the engine gave it.
+        QCoro::Task<JSONValue> callTool(QString tool, JSONValue::Object arguments,
+                                        CancellationToken cancellation = {}) const;
+        QCoro::Task<JSONValue> callTool(EngineCall call) const;
+
+        // What a coroutine keeps to go on sending for this sender: its calls end with it all
+        // the same.
+        SenderRef ref() const;
+        operator SenderRef() const;
+
+    private:
+        friend class SenderRef;
+        struct Calls;
+        std::shared_ptr<Calls> m_calls;
+    };
+
+    // A copy of a sender's way, for the coroutines a store starts: once the sender has gone
+    // every call fails with CancellationError, and none reaches the engine. An empty one (of
+    // a store without a state) fails every call the same way.
+    class SenderRef final {
+    public:
+        SenderRef() = default;
+        explicit operator bool() const { return bool(m_calls); }
+
+        template <typename Answer, typename Request, typename... Rest, typename... Extra>
+        QCoro::Task<Answer> call(QCoro::Task<Answer> (*send)(EngineCaller, Request, Rest...),
                                  std::type_identity_t<Request> request, Extra... extra) const
         {
-            static_assert(sizeof...(Extra) <= sizeof...(Rest), "more arguments than the call takes");
-            std::tuple<std::decay_t<Rest>...> rest;
-            [&]<std::size_t... I>(std::index_sequence<I...>) {
-                ((std::get<I>(rest) = std::move(extra)), ...);
-            }(std::index_sequence_for<Extra...>{});
-            return std::apply(
-                [&](auto &...given) { return send(m_caller, std::move(request), std::move(given)...); },
-                rest);
+            return typed(caller(false), send, std::move(request), std::move(extra)...);
         }
-
-        // One tool by its name, for the parts that speak the tools by name (the onboarding
-        // story, tests and benchmarks): its answer as the engine gave it.
+        template <typename Answer, typename Request, typename... Rest, typename... Extra>
+        QCoro::Task<Answer> write(QCoro::Task<Answer> (*send)(EngineCaller, Request, Rest...),
+                                  std::type_identity_t<Request> request, Extra... extra) const
+        {
+            return typed(caller(true), send, std::move(request), std::move(extra)...);
+        }
         QCoro::Task<JSONValue> callTool(QString tool, JSONValue::Object arguments,
                                         CancellationToken cancellation = {}) const
         {
             return callTool(EngineCall{std::move(tool), std::move(arguments), std::move(cancellation)});
         }
-        QCoro::Task<JSONValue> callTool(EngineCall call) const { return m_caller(std::move(call)); }
+        QCoro::Task<JSONValue> callTool(EngineCall call) const { return send(m_calls, std::move(call), false); }
 
     private:
-        friend class EngineRequests;
-        explicit Door(EngineCaller caller) : m_caller(std::move(caller)) {}
-        EngineCaller m_caller;
+        friend class Sender;
+        explicit SenderRef(std::shared_ptr<Sender::Calls> calls) : m_calls(std::move(calls)) {}
+        // The way one request goes: a read also stops when the sender goes; the answer of
+        // either is dropped once it has gone.
+        EngineCaller caller(bool write) const;
+        static QCoro::Task<JSONValue> send(std::shared_ptr<Sender::Calls> calls, EngineCall call, bool write);
+        std::shared_ptr<Sender::Calls> m_calls;
     };
-    // The door of this owner: its calls go the gateway's way, counted there.
-    Door door();
-    // One typed request now, as `door().call(...)`.
+
+    // The state's own sender, for the runs that outlive the page that began them and for the
+    // parts that call tools by name for the state (tests, benchmarks): it ends with the state.
+    const Sender &sender() const { return *m_sender; }
+
+    // One typed request of the state's own now (the sync, the watch list), ending with the
+    // state.
     template <typename Answer, typename Request, typename... Rest, typename... Extra>
     QCoro::Task<Answer> call(QCoro::Task<Answer> (*send)(EngineCaller, Request, Rest...),
                              std::type_identity_t<Request> request, Extra... extra)
     {
-        return door().call(send, std::move(request), std::move(extra)...);
+        return typed(engineCaller(), send, std::move(request), std::move(extra)...);
     }
 
     // MARK: The chat's in-app tools
@@ -193,8 +238,25 @@ signals:
     void competitorsChanged(const Orvane::WatchListChange &change);
 
 private:
+    // Calls `send` over `engine` with the further arguments given, and those left out as their
+    // defaults.
+    template <typename Answer, typename Request, typename... Rest, typename... Extra>
+    static QCoro::Task<Answer> typed(EngineCaller engine,
+                                     QCoro::Task<Answer> (*send)(EngineCaller, Request, Rest...),
+                                     Request request, Extra... extra)
+    {
+        static_assert(sizeof...(Extra) <= sizeof...(Rest), "more arguments than the call takes");
+        std::tuple<std::decay_t<Rest>...> rest;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            ((std::get<I>(rest) = std::move(extra)), ...);
+        }(std::index_sequence_for<Extra...>{});
+        return std::apply(
+            [&](auto &...given) { return send(std::move(engine), std::move(request), std::move(given)...); },
+            rest);
+    }
+
     // What the typed engine calls go through: the gateway's own way, counted there. Only this
-    // owner holds it; stores get its door.
+    // owner and its senders hold it.
     EngineCaller engineCaller();
     // The gateway's client for a call by name, counted as one of its calls.
     EngineClient *countedClient();
@@ -217,6 +279,21 @@ private:
     // The read of this turn, shared until it is answered, the turn ends or the list changes.
     std::optional<Completion<TrackingAPI::WatchList>> m_sharedWatchList;
     AccountRequests *m_accounts = nullptr;
+    std::unique_ptr<Sender> m_sender;
 };
+
+template <typename Answer, typename Request, typename... Rest, typename... Extra>
+QCoro::Task<Answer> EngineRequests::Sender::call(QCoro::Task<Answer> (*send)(EngineCaller, Request, Rest...),
+                                                 std::type_identity_t<Request> request, Extra... extra) const
+{
+    return ref().call(send, std::move(request), std::move(extra)...);
+}
+
+template <typename Answer, typename Request, typename... Rest, typename... Extra>
+QCoro::Task<Answer> EngineRequests::Sender::write(QCoro::Task<Answer> (*send)(EngineCaller, Request, Rest...),
+                                                  std::type_identity_t<Request> request, Extra... extra) const
+{
+    return ref().write(send, std::move(request), std::move(extra)...);
+}
 
 } // namespace Orvane

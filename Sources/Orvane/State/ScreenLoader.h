@@ -71,7 +71,7 @@ inline void clearScreenError(std::optional<ScreenError> &error, const std::funct
 //    reload that succeeds clears it.
 //
 //     m_loader.run(Key{appID, storefront},
-//         [door = m_state->requests().door()](Key key, CancellationToken token) ->
+//         [engine = m_engine.ref()](Key key, CancellationToken token) ->
 //         QCoro::Task<Rows> {
 //             ... co_return rows; },           // touches nothing of the store
 //         [this](Rows rows) { m_memory->rows = std::move(rows); });

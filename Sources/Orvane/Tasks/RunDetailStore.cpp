@@ -4,7 +4,7 @@
 
 namespace Orvane {
 
-RunDetailStore::RunDetailStore(EngineRequests::Door engine, QObject *parent)
+RunDetailStore::RunDetailStore(EngineRequests::SenderRef engine, QObject *parent)
     : QObject(parent), m_engine(std::move(engine)), m_notifier(this, [this] { emit changed(); }),
       m_loader(this, m_notifier)
 {

@@ -21,7 +21,8 @@ class RunDetailStore final : public QObject {
     Q_OBJECT
 
 public:
-    explicit RunDetailStore(EngineRequests::Door engine, QObject *parent = nullptr);
+    // Its reads go through the page's sender, `engine`, and end with that page at the latest.
+    explicit RunDetailStore(EngineRequests::SenderRef engine, QObject *parent = nullptr);
 
     const std::optional<JSONValue> &run() const { return m_run; }
     // The run being read, while it is.
@@ -42,7 +43,7 @@ private:
         bool operator==(const Key &) const = default;
     };
 
-    EngineRequests::Door m_engine;
+    EngineRequests::SenderRef m_engine;
     ChangeNotifier m_notifier;
     ScreenLoader<Key> m_loader;
     std::optional<JSONValue> m_run;

@@ -92,8 +92,8 @@ Completion<> ScheduledTasksStore::save(JSONValue task, JSONValue definition, boo
         WorkflowRecord::text(task, QStringLiteral("name")).value_or(QStringLiteral("Workflow")),
         definition, enabled};
     QCoro::Task<> saving = perform(
-        [engine = m_engine, request, enabled](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
-            QCoro::Task<std::optional<JSONValue>> writing = engine.call(WorkflowsAPI::scheduleWorkflow, request);
+        [engine = m_engine.ref(), request, enabled](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+            QCoro::Task<std::optional<JSONValue>> writing = engine.write(WorkflowsAPI::scheduleWorkflow, request);
             co_await writing;
             if (!self)
                 throw CancellationError();
@@ -157,8 +157,8 @@ QCoro::Task<> ScheduledTasksStore::duplicating(JSONValue task)
     const std::optional<JSONValue> definition = task.find(QStringLiteral("definition"));
     const WorkflowsAPI::ScheduleWorkflowRequest request{id, name, definition.value_or(JSONValue()), false};
     QCoro::Task<> duplicating =
-        perform([engine = m_engine, request](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
-            QCoro::Task<std::optional<JSONValue>> writing = engine.call(WorkflowsAPI::scheduleWorkflow, request);
+        perform([engine = m_engine.ref(), request](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+            QCoro::Task<std::optional<JSONValue>> writing = engine.write(WorkflowsAPI::scheduleWorkflow, request);
             co_await writing;
             if (!self)
                 throw CancellationError();
@@ -179,9 +179,9 @@ QCoro::Task<> ScheduledTasksStore::deleting(JSONValue task)
 {
     m_error.reset();
     const QString id = WorkflowRecord::id(task);
-    QCoro::Task<> deleting = perform([engine = m_engine, id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+    QCoro::Task<> deleting = perform([engine = m_engine.ref(), id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
         const WorkflowsAPI::DeleteWorkflowRequest request{id};
-        QCoro::Task<> writing = engine.call(WorkflowsAPI::deleteWorkflow, request);
+        QCoro::Task<> writing = engine.write(WorkflowsAPI::deleteWorkflow, request);
         co_await writing;
         if (!self)
             throw CancellationError();
@@ -206,9 +206,9 @@ Completion<> ScheduledTasksStore::runNow(QString id)
 QCoro::Task<> ScheduledTasksStore::running(QString id)
 {
     m_error.reset();
-    QCoro::Task<> running = perform([engine = m_engine, id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+    QCoro::Task<> running = perform([engine = m_engine.ref(), id](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
         const WorkflowsAPI::RunWorkflowRequest request{id};
-        QCoro::Task<std::optional<JSONValue>> writing = engine.call(WorkflowsAPI::runWorkflow, request);
+        QCoro::Task<std::optional<JSONValue>> writing = engine.write(WorkflowsAPI::runWorkflow, request);
         co_await writing;
         if (!self)
             throw CancellationError();
@@ -228,9 +228,9 @@ Completion<> ScheduledTasksStore::cancel(QString runID)
 QCoro::Task<> ScheduledTasksStore::cancelling(QString runID)
 {
     QCoro::Task<> cancelling =
-        perform([engine = m_engine, runID](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
+        perform([engine = m_engine.ref(), runID](QPointer<ScheduledTasksStore> self) -> QCoro::Task<> {
             const WorkflowsAPI::CancelWorkflowRunRequest request{runID};
-            QCoro::Task<> writing = engine.call(WorkflowsAPI::cancelWorkflowRun, request);
+            QCoro::Task<> writing = engine.write(WorkflowsAPI::cancelWorkflowRun, request);
             co_await writing;
             if (!self)
                 throw CancellationError();
@@ -278,7 +278,7 @@ Completion<> ScheduledTasksStore::openRunNow(JSONValue run)
         return Completion<>::done();
     const Completion<> ended = m_run.run(
         RunKey{*id},
-        [engine = m_engine](RunKey key, CancellationToken token) -> QCoro::Task<std::optional<JSONValue>> {
+        [engine = m_engine.ref()](RunKey key, CancellationToken token) -> QCoro::Task<std::optional<JSONValue>> {
             const WorkflowsAPI::WorkflowRunRequest request{key.id};
             QCoro::Task<std::optional<JSONValue>> asking =
                 engine.call(WorkflowsAPI::workflowRun, request, token);

@@ -367,7 +367,7 @@ QString RunHistorySheet::runLabel(const JSONValue &run)
     return runStatusText(scheduledTaskStatusOfRun(run));
 }
 
-RunHistorySheet::RunHistorySheet(EngineRequests::Door engine, JSONValue workflow, std::vector<JSONValue> runs,
+RunHistorySheet::RunHistorySheet(EngineRequests::SenderRef engine, JSONValue workflow, std::vector<JSONValue> runs,
                                  std::function<QDateTime()> now, QWidget *parent)
     : QDialog(parent), m_detail(new RunDetailStore(std::move(engine), this)), m_workflow(std::move(workflow)),
       m_runs(std::move(runs)), m_now(std::move(now))

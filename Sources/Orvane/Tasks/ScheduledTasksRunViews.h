@@ -84,7 +84,7 @@ class RunHistorySheet final : public QDialog {
     Q_OBJECT
 
 public:
-    RunHistorySheet(EngineRequests::Door engine, JSONValue workflow, std::vector<JSONValue> runs,
+    RunHistorySheet(EngineRequests::SenderRef engine, JSONValue workflow, std::vector<JSONValue> runs,
                     std::function<QDateTime()> now, QWidget *parent = nullptr);
 
     static QString runLabel(const JSONValue &run);

@@ -75,7 +75,7 @@ ScheduledTasksStore::ScheduledTasksStore(AppState &state, Platform platform,
     : QObject(parent),
       m_state(&state),
       m_platform(std::move(platform)),
-      m_engine(state.requests().door()),
+      m_engine(state.requests()),
       m_notifier(this, [this] { emit changed(); }),
       m_changes(&state),
       m_page(this, [] {}),
@@ -390,7 +390,7 @@ std::optional<QString> ScheduledTasksStore::firstOf(const std::vector<JSONValue>
     return ordered.empty() ? std::nullopt : std::optional(WorkflowRecord::id(ordered.front()));
 }
 
-QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineRequests::Door engine, QString id,
+QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineRequests::SenderRef engine, QString id,
                                                                          CancellationToken token)
 {
     TaskRead read;
@@ -465,7 +465,7 @@ QCoro::Task<ScheduledTasksStore::TaskRead> ScheduledTasksStore::readTask(EngineR
     co_return read;
 }
 
-QCoro::Task<ScheduledTasksStore::PageRead> ScheduledTasksStore::readPage(EngineRequests::Door engine,
+QCoro::Task<ScheduledTasksStore::PageRead> ScheduledTasksStore::readPage(EngineRequests::SenderRef engine,
                                                                          std::optional<QString> selected,
                                                                          CancellationToken token)
 {
@@ -500,7 +500,7 @@ Completion<> ScheduledTasksStore::reloadPage()
 {
     const Completion<> page = m_page.run(
         Page{},
-        [engine = m_engine, selected = m_selected](Page, CancellationToken token) {
+        [engine = m_engine.ref(), selected = m_selected](Page, CancellationToken token) {
             return readPage(engine, selected, token);
         },
         [this](PageRead read) { takePage(std::move(read)); },
@@ -575,7 +575,7 @@ Completion<> ScheduledTasksStore::loadTask(QString id)
 {
     return m_task.run(
         TaskKey{id},
-        [engine = m_engine](TaskKey key, CancellationToken token) { return readTask(engine, key.id, token); },
+        [engine = m_engine.ref()](TaskKey key, CancellationToken token) { return readTask(engine, key.id, token); },
         [this](TaskRead read) {
             if (!read.problem)
                 m_loadFailing = false;

@@ -96,8 +96,8 @@ public:
     // the same switch again.
     bool switchingBackground() const { return m_switching.busy(); }
     ChangeStore &changes() { return m_changes; }
-    // The caller the page reads through (the run history sheet reads runs with it too).
-    const EngineRequests::Door &engine() const { return m_engine; }
+    // The way the page reads (the run history sheet reads runs with it too).
+    EngineRequests::SenderRef engine() const { return m_engine.ref(); }
     bool reviewOpen() const { return m_reviewOpen; }
     bool historyOpen() const { return m_historyOpen; }
     bool compactDetail() const { return m_compactDetail; }
@@ -244,8 +244,8 @@ private:
         std::optional<TaskRead> task;
     };
 
-    static QCoro::Task<TaskRead> readTask(EngineRequests::Door engine, QString id, CancellationToken token);
-    static QCoro::Task<PageRead> readPage(EngineRequests::Door engine, std::optional<QString> selected,
+    static QCoro::Task<TaskRead> readTask(EngineRequests::SenderRef engine, QString id, CancellationToken token);
+    static QCoro::Task<PageRead> readPage(EngineRequests::SenderRef engine, std::optional<QString> selected,
                                           CancellationToken token);
     static std::optional<QString> firstOf(const std::vector<JSONValue> &workflows);
 
@@ -288,7 +288,8 @@ private:
 
     QPointer<AppState> m_state;
     Platform m_platform;
-    EngineRequests::Door m_engine;
+    // What the page sends ends with it; a change already sent goes on.
+    EngineRequests::Sender m_engine;
     ChangeNotifier m_notifier;
 
     std::vector<JSONValue> m_workflows;

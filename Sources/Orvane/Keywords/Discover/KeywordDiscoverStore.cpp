@@ -323,7 +323,8 @@ QCoro::Task<> KeywordDiscoverStore::analyzing()
 
     const Completion<> ended = target.runs().main.run(
         Run{Run::Kind::Analysis, {keyword}},
-        [target, engine = state->requests().door(),
+        // Kept with the storefront's runs past the page: the state's own sender.
+        [target, engine = state->requests().sender().ref(),
          clock = m_clock](Run run, CancellationToken token) -> QCoro::Task<> {
             const QString keyword = run.keywords.front();
             // The three run side by side from here; a failed analysis abandons the suggestions.
@@ -511,7 +512,7 @@ Completion<> KeywordDiscoverStore::compareAll()
 
     return target.runs().main.run(
         Run{Run::Kind::Comparison, keywords},
-        [target, engine = state->requests().door(), clock = m_clock,
+        [target, engine = state->requests().sender().ref(), clock = m_clock,
          toasts = m_toasts](Run run, CancellationToken token) -> QCoro::Task<> {
             const auto requested = std::int64_t(run.keywords.size());
             KeywordsAPI::BulkAnalysisRequest request{run.keywords, target.storefront};
