@@ -155,6 +155,21 @@ protected:
     std::unique_ptr<ChatStore> chat;
 };
 
+// Counts the paint events a widget gets.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 template <typename T> T *contentOf(ChatItemView *row)
 {
     return qobject_cast<T *>(row->content()) ? static_cast<T *>(row->content()) : nullptr;
@@ -330,6 +345,16 @@ TEST_F(ChatScreen, TypingTouchesOnlyTheComposerAndASentMessageAddsItsRow)
     for (const QList<QVariant> &change : changes)
         EXPECT_EQ(change[0].value<ChatStore::Changes>(), ChatStore::Changes(ChatStore::Change::Draft));
     EXPECT_TRUE(screen->composer()->button()->isEnabled()) << "what the draft enables follows it";
+    {
+        // A further key redraws the field's text and nothing around it: not the composer's box
+        // and frame, nor the button, which stays as it was.
+        PaintCount composer(screen->composer()), button(screen->composer()->button()), text(field->viewport());
+        QTest::keyClicks(field, "s");
+        QApplication::processEvents();
+        EXPECT_GT(text.paints, 0);
+        EXPECT_EQ(composer.paints, 0);
+        EXPECT_EQ(button.paints, 0);
+    }
     EXPECT_EQ(transcript->rows(), rows);
     EXPECT_EQ(transcript->itemsMade(), made) << "no row was made again";
 
@@ -339,7 +364,7 @@ TEST_F(ChatScreen, TypingTouchesOnlyTheComposerAndASentMessageAddsItsRow)
     ASSERT_EQ(chat->current()->messages.size(), 41u) << chat->error().value_or("").toStdString();
     ASSERT_EQ(transcript->rows().size(), 41u);
     EXPECT_TRUE(std::equal(rows.begin(), rows.end(), transcript->rows().begin())) << "the earlier rows are kept";
-    EXPECT_EQ(transcript->items().back(), ChatItem::user("Which keyword"));
+    EXPECT_EQ(transcript->items().back(), ChatItem::user("Which keywords"));
     EXPECT_LE(transcript->itemsMade() - made, 2u) << "the new row, and the last one before it read again";
 
     chat->select(other);
