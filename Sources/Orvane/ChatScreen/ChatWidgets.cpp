@@ -223,17 +223,35 @@ void RichText::setHtml(const QString &html)
 {
     if (html == text())
         return;
-    m_heightWidth = -1;
+    forgetHeights();
     setText(html);
+}
+
+void RichText::forgetHeights()
+{
+    m_heights.clear();
+}
+
+void RichText::changeEvent(QEvent *event)
+{
+    // Another font, style or margin lays the same text out at other heights.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::ContentsRectChange)
+        forgetHeights();
+    QLabel::changeEvent(event);
 }
 
 int RichText::heightForWidth(int width) const
 {
-    if (width != m_heightWidth) {
-        m_heightWidth = width;
-        m_height = QLabel::heightForWidth(width);
+    for (const Measured &measured : m_heights) {
+        if (measured.width == width)
+            return measured.height;
     }
-    return m_height;
+    const int height = QLabel::heightForWidth(width);
+    if (m_heights.size() >= 4)
+        m_heights.erase(m_heights.begin());
+    m_heights.push_back({width, height});
+    return height;
 }
 
 QSize RichText::minimumSizeHint() const
@@ -261,7 +279,7 @@ void RichText::applyTheme()
     palette.setColor(QPalette::Highlight, Theme::shared().color(Theme::accentSubtle));
     palette.setColor(QPalette::HighlightedText, Theme::shared().color(Theme::foreground));
     setPalette(palette);
-    m_heightWidth = -1;
+    forgetHeights();
     if (!m_source.isEmpty() && !m_plain)
         render();
 }

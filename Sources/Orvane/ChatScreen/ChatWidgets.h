@@ -59,7 +59,8 @@ public:
     // Rich text as it stands (already escaped).
     void setHtml(const QString &html);
 
-    // The height at a width, kept until the text changes: a transcript asks for it often.
+    // The height at a width, kept for each width asked until the text changes: the layouts
+    // around a transcript ask at the real width and at their hint widths in every pass.
     int heightForWidth(int width) const override;
     // A few characters: the layouts around it wrap the text by its height for the width, so
     // the stock minimum (the text laid out one word per line) is never needed.
@@ -71,6 +72,9 @@ public:
     // Where an activated link goes; tests watch it. The default opens it with the desktop.
     static std::function<void(const QUrl &)> &linkOpener();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void render();
     void applyTheme();
@@ -79,8 +83,14 @@ private:
     bool m_plain = false;
     ColorPair m_color;
     int m_lineSpacing = 0;
-    mutable int m_heightWidth = -1;
-    mutable int m_height = 0;
+    void forgetHeights();
+
+    struct Measured {
+        int width;
+        int height;
+    };
+    // A few widths at most; the oldest goes first.
+    mutable std::vector<Measured> m_heights;
 };
 
 // Three dots that pulse while the turn waits for its first answer.
