@@ -307,6 +307,86 @@ TEST_F(ChatScreen, AStreamingTurnUpdatesItsRowsInPlace)
     shots(*screen, "chat-answer", QSize(1000, 1400));
 }
 
+// A transcript shown in a window of the screen's size, on its own.
+struct ShownTranscript {
+    QWidget window;
+    ChatTranscript *transcript;
+
+    explicit ShownTranscript(const ChatContext &context)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        transcript = new ChatTranscript(context, &window);
+        layout->addWidget(transcript);
+        window.resize(1000, 700);
+        window.show();
+        QApplication::processEvents();
+    }
+
+    bool atBottom() const
+    {
+        QScrollBar *bar = transcript->verticalScrollBar();
+        const std::vector<ChatItemView *> &rows = transcript->rows();
+        const QRect last(rows.back()->mapTo(transcript->viewport(), QPoint(0, 0)), rows.back()->size());
+        return bar->value() == bar->maximum() && last.bottom() <= transcript->viewport()->height();
+    }
+};
+
+// A streamed answer is drawn, at every frame, as a transcript built from scratch on the same
+// state draws it: the same rows at the same heights with the same pixels, and already scrolled
+// to its end in the frame that first shows the grown text.
+TEST_F(ChatScreen, AStreamedAnswerIsDrawnAsAFullRebuildDrawsItAtEveryFrame)
+{
+    TranscriptState state;
+    state.currentID = QUuid::createUuid();
+    state.revision = 1;
+    for (int i = 0; i < 6; ++i) {
+        state.messages.push_back(userMessage(QString("Question %1 about the subtitle").arg(i)));
+        state.messages.push_back(assistantText(QString("## Answer %1\n\nA paragraph long enough to wrap at the "
+                                                       "column's width, with **bold** words.\n\n- one\n- two").arg(i)));
+    }
+    state.messages.push_back(userMessage("How is Pulse doing on keywords?"));
+    state.busy = true;
+    ShownTranscript live(ChatContext{});
+    live.transcript->setState(state);
+    QApplication::processEvents();
+
+    const QString whole = QString::fromUtf8(answer) + "\n\nThat is all for **now**.";
+    const auto rowPictures = [](const std::vector<ChatItemView *> &rows) {
+        std::vector<std::pair<int, QImage>> pictures;
+        for (ChatItemView *row : rows)
+            pictures.emplace_back(row->height(), row->realised() ? row->grab().toImage() : QImage());
+        return pictures;
+    };
+    int frames = 0;
+    for (qsizetype end = 7; end < whole.size() + 7; end += 7) {
+        state.live = {JSONValue::object({{"type", "text"}, {"text", whole.left(end)}})};
+        live.transcript->setState(state);
+        // The frame: what the change posted, its layout and paint.
+        QApplication::processEvents();
+        ++frames;
+        ASSERT_TRUE(live.atBottom()) << "frame " << frames << " is not at the end";
+
+        ShownTranscript rebuilt(ChatContext{});
+        rebuilt.transcript->setState(state);
+        rebuilt.transcript->scrollToBottom();
+        QApplication::processEvents();
+        ASSERT_EQ(live.transcript->items(), rebuilt.transcript->items()) << "frame " << frames;
+        const auto shown = rowPictures(live.transcript->rows());
+        const auto fresh = rowPictures(rebuilt.transcript->rows());
+        ASSERT_EQ(shown.size(), fresh.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (fresh[i].second.isNull() || shown[i].second.isNull())
+                continue; // not made in one of them: far from the end
+            ASSERT_EQ(shown[i].first, fresh[i].first) << "row " << i << " at frame " << frames;
+            ASSERT_TRUE(shown[i].second == fresh[i].second) << "row " << i << " drawn otherwise at frame " << frames;
+        }
+        ASSERT_TRUE(live.transcript->viewport()->grab().toImage() == rebuilt.transcript->viewport()->grab().toImage())
+            << "the view differs at frame " << frames;
+    }
+    EXPECT_GT(frames, 60);
+}
+
 // A keystroke changes the draft alone: the transcript keeps its rows and makes none again. A sent
 // message adds its one row after the kept ones; another conversation shows its own rows.
 TEST_F(ChatScreen, TypingTouchesOnlyTheComposerAndASentMessageAddsItsRow)

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -227,9 +229,36 @@ void RichText::setHtml(const QString &html)
     setText(html);
 }
 
+RichText::~RichText() = default;
+
 void RichText::forgetHeights()
 {
     m_heights.clear();
+    m_measure.reset();
+}
+
+int RichText::measure(int width) const
+{
+    const QMargins margins = contentsMargins();
+    if (width < 0 || text().isEmpty() || !wordWrap() || indent() > 0 || margin() != 0)
+        return QLabel::heightForWidth(width);
+    if (!m_measure) {
+        // Set up as the label sets up its own document.
+        m_measure = std::make_unique<QTextDocument>();
+        m_measure->setUndoRedoEnabled(false);
+        m_measure->setDefaultFont(font());
+        m_measure->setHtml(text());
+        QTextOption option = m_measure->defaultTextOption();
+        option.setAlignment(alignment());
+        option.setWrapMode(QTextOption::WordWrap);
+        m_measure->setDefaultTextOption(option);
+        QTextFrameFormat frame = m_measure->rootFrame()->frameFormat();
+        frame.setMargin(0);
+        m_measure->rootFrame()->setFrameFormat(frame);
+    }
+    m_measure->setTextWidth(std::max(std::max(width, minimumWidth()) - margins.left() - margins.right(), 0));
+    const int height = int(std::ceil(m_measure->size().height())) + margins.top() + margins.bottom();
+    return std::max(height, minimumHeight());
 }
 
 void RichText::changeEvent(QEvent *event)
@@ -247,7 +276,7 @@ int RichText::heightForWidth(int width) const
         if (measured.width == width)
             return measured.height;
     }
-    const int height = QLabel::heightForWidth(width);
+    const int height = measure(width);
     if (m_heights.size() >= 4)
         m_heights.erase(m_heights.begin());
     m_heights.push_back({width, height});

@@ -11,8 +11,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QTextDocument;
 class QVBoxLayout;
 
 namespace Orvane {
@@ -46,6 +48,7 @@ class RichText final : public QLabel {
 
 public:
     RichText(QFont font, ColorPair color, QWidget *parent = nullptr);
+    ~RichText() override;
 
     // The Markdown source of one block; nothing is redrawn when it did not change.
     void setMarkdown(const QString &source);
@@ -84,6 +87,9 @@ private:
     ColorPair m_color;
     int m_lineSpacing = 0;
     void forgetHeights();
+    // The height at a width laid out in a document of its own: the label's would be laid out
+    // at that width and again at its own to measure it.
+    int measure(int width) const;
 
     struct Measured {
         int width;
@@ -91,6 +97,7 @@ private:
     };
     // A few widths at most; the oldest goes first.
     mutable std::vector<Measured> m_heights;
+    mutable std::unique_ptr<QTextDocument> m_measure;
 };
 
 // Three dots that pulse while the turn waits for its first answer.
