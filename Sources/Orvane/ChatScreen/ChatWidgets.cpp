@@ -240,7 +240,8 @@ void RichText::forgetHeights()
 int RichText::measure(int width) const
 {
     const QMargins margins = contentsMargins();
-    if (width < 0 || text().isEmpty() || !wordWrap() || indent() > 0 || margin() != 0)
+    if (width < 0 || text().isEmpty() || textFormat() != Qt::RichText || !wordWrap() || indent() > 0
+        || margin() != 0 || frameWidth() != 0)
         return QLabel::heightForWidth(width);
     if (!m_measure) {
         // Set up as the label sets up its own document.
