@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -383,6 +384,12 @@ TEST_F(ChatScreen, AStreamedAnswerIsDrawnAsAFullRebuildDrawsItAtEveryFrame)
         }
         ASSERT_TRUE(live.transcript->viewport()->grab().toImage() == rebuilt.transcript->viewport()->grab().toImage())
             << "the view differs at frame " << frames;
+        // What is on screen is what a paint of the whole window draws now: the parts the frame
+        // did not paint again (the scrolled part moved as it was) are no older than the rest.
+        ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(live.window.winId()).toImage().convertToFormat(
+                        QImage::Format_RGB32)
+                    == live.window.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "the screen differs from a full paint at frame " << frames;
     }
     EXPECT_GT(frames, 60);
 }

@@ -483,6 +483,8 @@ MarkdownView::MarkdownView(QWidget *parent) : QWidget(parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(m().spacing.ml);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Draws nothing itself: a grown answer paints the block that grew.
+    setAttribute(Qt::WA_StaticContents);
 }
 
 void MarkdownView::setText(const QString &text)
