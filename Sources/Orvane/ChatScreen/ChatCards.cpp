@@ -603,8 +603,6 @@ ChatItemView::ChatItemView(ChatContext context, QWidget *parent, Content content
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    // Draws nothing itself: growing, only its content's changed parts are painted.
-    setAttribute(Qt::WA_StaticContents);
 }
 
 ChatItemView::Form ChatItemView::formFor(const ChatItem &item, std::optional<ChatControlFeature> &feature,

@@ -36,14 +36,7 @@ const ThemeMetrics &m()
 // The scrolled page, on the screen's background.
 class Page final : public QWidget {
 public:
-    Page()
-    {
-        Theme::repaintOnChange(this);
-        // It fills itself, so a scroll moves what is drawn and paints only what comes into view;
-        // as it grows, only its new part is drawn.
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_StaticContents);
-    }
+    Page() { Theme::repaintOnChange(this); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -330,9 +323,6 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
     centre->setContentsMargins(0, 0, 0, 0);
     m_column = new QWidget(page);
     m_column->setMaximumWidth(columnWidth);
-    // The column and its rows draw nothing of their own that depends on their size: a grown
-    // answer paints its grown block, not the whole column again.
-    m_column->setAttribute(Qt::WA_StaticContents);
     centre->addStretch(0);
     centre->addWidget(m_column, 1);
     centre->addStretch(0);
@@ -352,7 +342,6 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
         },
         [this](int row, int width) { return estimatedHeight(m_items.items()[std::size_t(row)], width); },
         m().spacing.xl, m_column);
-    m_rowsColumn->setAttribute(Qt::WA_StaticContents);
     layout->addWidget(m_rowsColumn);
 
     m_statusRow = new QWidget(m_column);

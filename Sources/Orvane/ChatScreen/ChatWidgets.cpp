@@ -483,8 +483,6 @@ MarkdownView::MarkdownView(QWidget *parent) : QWidget(parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(m().spacing.ml);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    // Draws nothing itself: a grown answer paints the block that grew.
-    setAttribute(Qt::WA_StaticContents);
 }
 
 void MarkdownView::setText(const QString &text)
@@ -492,9 +490,8 @@ void MarkdownView::setText(const QString &text)
     if (text == m_text && (!m_widgets.empty() || text.isEmpty()))
         return;
     m_text = text;
-    std::vector<Markdown::Block> blocks = m_parser.parse(text);
-    // The blocks closed before this text are the ones shown.
-    size_t keep = std::min({m_parser.kept(), blocks.size(), m_blocks.size(), m_widgets.size()});
+    std::vector<Markdown::Block> blocks = Markdown::parse(text);
+    size_t keep = 0;
     while (keep < blocks.size() && keep < m_blocks.size()
            && (blocks[keep] == m_blocks[keep] || update(m_widgets[keep], m_blocks[keep], blocks[keep])))
         ++keep;

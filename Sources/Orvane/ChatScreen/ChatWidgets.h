@@ -169,7 +169,6 @@ private:
     bool update(QWidget *widget, const Markdown::Block &old, const Markdown::Block &block);
 
     QString m_text;
-    Markdown::GrowingText m_parser;
     std::vector<Markdown::Block> m_blocks;
     std::vector<QWidget *> m_widgets;
     QVBoxLayout *m_layout;
