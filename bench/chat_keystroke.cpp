@@ -6,6 +6,11 @@
 // BM_KeystrokeInView is the keystroke as the user feels it: the key event sent to the composer's
 // field of the whole chat screen, shown offscreen over a conversation of 500 or 2,000 messages,
 // and every event it posts handled (the store's change and the screen's redraw of it).
+//
+// BM_KeystrokePaused types as a user does, 30 ms between keys, into the chat screen shown (and
+// painted) offscreen, and in turns into a bare QPlainTextEdit in the same window: the GUI
+// thread's CPU time per key, from the key to the next one, so the repaint and whatever the key
+// left for later are in it.
 #include "BenchMain.h"
 #include "Chat/ChatStore.h"
 #include "ChatScreen/ChatComposer.h"
@@ -19,9 +24,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 namespace {
 
@@ -155,7 +166,7 @@ struct Screen {
     std::unique_ptr<ChatStore> chat;
     std::unique_ptr<ChatView> view;
 
-    explicit Screen(int messages)
+    explicit Screen(int messages, QWidget *window = nullptr)
     {
         AppState &app = *Bench::shared<Workspace>().app;
         AIPreferences prefs(UserDefaults::standard());
@@ -175,8 +186,13 @@ struct Screen {
         chat->setDraft(QStringLiteral("Which of these keywords should go into the subtitle"));
         view = std::make_unique<ChatView>(app, nullptr, chat.get());
         view->resize(1000, 760);
-        view->setAttribute(Qt::WA_DontShowOnScreen);
-        view->show();
+        if (window) {
+            window->layout()->addWidget(view.get());
+            window->show();
+        } else {
+            view->setAttribute(Qt::WA_DontShowOnScreen);
+            view->show();
+        }
         QApplication::processEvents();
         view->composer()->focusField();
         QApplication::processEvents();
@@ -220,5 +236,87 @@ void BM_KeystrokeInView(benchmark::State &state)
     state.SetLabel(QStringLiteral("%1 rows").arg(screen.view->transcript()->rows().size()).toStdString());
 }
 BENCHMARK(BM_KeystrokeInView)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One key to the field, then 30 ms of the event loop; the GUI thread's CPU time over both.
+double pausedKey(QWidget *field, bool letter)
+{
+    const double start = threadMilliseconds();
+    const int code = letter ? Qt::Key_A : Qt::Key_Backspace;
+    const QString text = letter ? QStringLiteral("a") : QString();
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &release);
+    QEventLoop pause;
+    QTimer::singleShot(30, &pause, &QEventLoop::quit);
+    pause.exec();
+    return threadMilliseconds() - start;
+}
+
+void BM_KeystrokePaused(benchmark::State &state)
+{
+    QWidget window;
+    window.resize(1000, 840);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bare = new QPlainTextEdit(QStringLiteral("Which of these keywords should go into the subtitle"));
+    bare->setFixedHeight(80);
+    column->addWidget(bare);
+    Screen screen(int(state.range(0)), &window);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    QWidget *composer = screen.view->composer()->field();
+    // The bare field draws in the composer's font (the app's text face), so the two differ only
+    // in what the composer does around the field; `BM_KeystrokePaused` with the platform's
+    // default face in the bare field is the figure below without this line.
+    if (!qEnvironmentVariableIsSet("ORVANE_BENCH_BARE_DEFAULT_FONT"))
+        bare->setFont(composer->font());
+    // How often each field's text area is drawn, to tell a key's repaints apart from its work.
+    struct PaintCounter final : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } composerPaints, barePaints;
+    screen.view->composer()->field()->viewport()->installEventFilter(&composerPaints);
+    bare->viewport()->installEventFilter(&barePaints);
+    // Keys in blocks of 20 to each field in turns; the first of a block, after the focus moved,
+    // is not counted.
+    double composerTime = 0;
+    double bareTime = 0;
+    int counted = 0;
+    for (auto _ : state) {
+        for (QWidget *field : {composer, static_cast<QWidget *>(bare)}) {
+            field->setFocus();
+            double spent = 0;
+            for (int key = 0; key < 21; ++key) {
+                const double cost = pausedKey(field, key % 2 == 0);
+                if (key > 0)
+                    spent += cost;
+            }
+            (field == composer ? composerTime : bareTime) += spent;
+        }
+        counted += 20;
+        state.SetIterationTime(composerTime / 1e3 / counted * 20);
+    }
+    state.counters["composer_ms"] = composerTime / counted;
+    state.counters["bare_ms"] = bareTime / counted;
+    state.counters["composer_per_bare"] = composerTime / bareTime;
+    state.counters["composer_paints"] = double(composerPaints.paints) / counted;
+    state.counters["bare_paints"] = double(barePaints.paints) / counted;
+    state.SetLabel(QStringLiteral("%1 rows, %2 keys each").arg(screen.view->transcript()->rows().size()).arg(counted).toStdString());
+}
+BENCHMARK(BM_KeystrokePaused)->Arg(500)->Arg(2000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

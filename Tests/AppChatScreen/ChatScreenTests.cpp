@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -153,6 +154,21 @@ protected:
     AIPreferences prefs{standard()};
     FakeKeys keys;
     std::unique_ptr<ChatStore> chat;
+};
+
+// Counts the paint events a widget gets.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
 };
 
 template <typename T> T *contentOf(ChatItemView *row)
@@ -292,6 +308,92 @@ TEST_F(ChatScreen, AStreamingTurnUpdatesItsRowsInPlace)
     shots(*screen, "chat-answer", QSize(1000, 1400));
 }
 
+// A transcript shown in a window of the screen's size, on its own.
+struct ShownTranscript {
+    QWidget window;
+    ChatTranscript *transcript;
+
+    explicit ShownTranscript(const ChatContext &context)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        transcript = new ChatTranscript(context, &window);
+        layout->addWidget(transcript);
+        window.resize(1000, 700);
+        window.show();
+        QApplication::processEvents();
+    }
+
+    bool atBottom() const
+    {
+        QScrollBar *bar = transcript->verticalScrollBar();
+        const std::vector<ChatItemView *> &rows = transcript->rows();
+        const QRect last(rows.back()->mapTo(transcript->viewport(), QPoint(0, 0)), rows.back()->size());
+        return bar->value() == bar->maximum() && last.bottom() <= transcript->viewport()->height();
+    }
+};
+
+// A streamed answer is drawn, at every frame, as a transcript built from scratch on the same
+// state draws it: the same rows at the same heights with the same pixels, and already scrolled
+// to its end in the frame that first shows the grown text.
+TEST_F(ChatScreen, AStreamedAnswerIsDrawnAsAFullRebuildDrawsItAtEveryFrame)
+{
+    TranscriptState state;
+    state.currentID = QUuid::createUuid();
+    state.revision = 1;
+    for (int i = 0; i < 6; ++i) {
+        state.messages.push_back(userMessage(QString("Question %1 about the subtitle").arg(i)));
+        state.messages.push_back(assistantText(QString("## Answer %1\n\nA paragraph long enough to wrap at the "
+                                                       "column's width, with **bold** words.\n\n- one\n- two").arg(i)));
+    }
+    state.messages.push_back(userMessage("How is Pulse doing on keywords?"));
+    state.busy = true;
+    ShownTranscript live(ChatContext{});
+    live.transcript->setState(state);
+    QApplication::processEvents();
+
+    const QString whole = QString::fromUtf8(answer) + "\n\nThat is all for **now**.";
+    const auto rowPictures = [](const std::vector<ChatItemView *> &rows) {
+        std::vector<std::pair<int, QImage>> pictures;
+        for (ChatItemView *row : rows)
+            pictures.emplace_back(row->height(), row->realised() ? row->grab().toImage() : QImage());
+        return pictures;
+    };
+    int frames = 0;
+    for (qsizetype end = 7; end < whole.size() + 7; end += 7) {
+        state.live = {JSONValue::object({{"type", "text"}, {"text", whole.left(end)}})};
+        live.transcript->setState(state);
+        // The frame: what the change posted, its layout and paint.
+        QApplication::processEvents();
+        ++frames;
+        ASSERT_TRUE(live.atBottom()) << "frame " << frames << " is not at the end";
+
+        ShownTranscript rebuilt(ChatContext{});
+        rebuilt.transcript->setState(state);
+        rebuilt.transcript->scrollToBottom();
+        QApplication::processEvents();
+        ASSERT_EQ(live.transcript->items(), rebuilt.transcript->items()) << "frame " << frames;
+        const auto shown = rowPictures(live.transcript->rows());
+        const auto fresh = rowPictures(rebuilt.transcript->rows());
+        ASSERT_EQ(shown.size(), fresh.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (fresh[i].second.isNull() || shown[i].second.isNull())
+                continue; // not made in one of them: far from the end
+            ASSERT_EQ(shown[i].first, fresh[i].first) << "row " << i << " at frame " << frames;
+            ASSERT_TRUE(shown[i].second == fresh[i].second) << "row " << i << " drawn otherwise at frame " << frames;
+        }
+        ASSERT_TRUE(live.transcript->viewport()->grab().toImage() == rebuilt.transcript->viewport()->grab().toImage())
+            << "the view differs at frame " << frames;
+        // What is on screen is what a paint of the whole window draws now: the parts the frame
+        // did not paint again (the scrolled part moved as it was) are no older than the rest.
+        ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(live.window.winId()).toImage().convertToFormat(
+                        QImage::Format_RGB32)
+                    == live.window.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "the screen differs from a full paint at frame " << frames;
+    }
+    EXPECT_GT(frames, 60);
+}
+
 // A keystroke changes the draft alone: the transcript keeps its rows and makes none again. A sent
 // message adds its one row after the kept ones; another conversation shows its own rows.
 TEST_F(ChatScreen, TypingTouchesOnlyTheComposerAndASentMessageAddsItsRow)
@@ -330,6 +432,16 @@ TEST_F(ChatScreen, TypingTouchesOnlyTheComposerAndASentMessageAddsItsRow)
     for (const QList<QVariant> &change : changes)
         EXPECT_EQ(change[0].value<ChatStore::Changes>(), ChatStore::Changes(ChatStore::Change::Draft));
     EXPECT_TRUE(screen->composer()->button()->isEnabled()) << "what the draft enables follows it";
+    {
+        // A further key redraws the field's text and nothing around it: not the composer's box
+        // and frame, nor the button, which stays as it was.
+        PaintCount composer(screen->composer()), button(screen->composer()->button()), text(field->viewport());
+        QTest::keyClicks(field, "s");
+        QApplication::processEvents();
+        EXPECT_GT(text.paints, 0);
+        EXPECT_EQ(composer.paints, 0);
+        EXPECT_EQ(button.paints, 0);
+    }
     EXPECT_EQ(transcript->rows(), rows);
     EXPECT_EQ(transcript->itemsMade(), made) << "no row was made again";
 
@@ -339,7 +451,7 @@ TEST_F(ChatScreen, TypingTouchesOnlyTheComposerAndASentMessageAddsItsRow)
     ASSERT_EQ(chat->current()->messages.size(), 41u) << chat->error().value_or("").toStdString();
     ASSERT_EQ(transcript->rows().size(), 41u);
     EXPECT_TRUE(std::equal(rows.begin(), rows.end(), transcript->rows().begin())) << "the earlier rows are kept";
-    EXPECT_EQ(transcript->items().back(), ChatItem::user("Which keyword"));
+    EXPECT_EQ(transcript->items().back(), ChatItem::user("Which keywords"));
     EXPECT_LE(transcript->itemsMade() - made, 2u) << "the new row, and the last one before it read again";
 
     chat->select(other);

@@ -2,6 +2,7 @@
 // and the inline spans as rich text, links opening only for web and mail addresses.
 #include "ChatScreen/ChatWidgets.h"
 #include "ChatScreen/MarkdownBlocks.h"
+#include "Kit/TextLabel.h"
 
 #include <QLabel>
 #include <QUrl>
@@ -199,4 +200,47 @@ TEST(MarkdownInline, AnActivatedLinkOpensOnlyAllowedSchemes)
     RichText::linkOpener() = previous;
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl("https://example.com"));
+}
+
+// A text block measures its height in a document of its own: at every width it must come out
+// as the label itself lays the text out, with margins, extra line spacing, a fixed width, plain
+// text and wrapped words.
+TEST(MarkdownText, HeightsAtEachWidthAreTheLabelsOwn)
+{
+    struct Case {
+        const char *name;
+        QString source;
+        bool plain = false;
+        int lineSpacing = 0;
+        QMargins margins;
+        int fixedWidth = 0;
+    };
+    const QString long_ = QStringLiteral("The keyword ranks **fourth** with *medium* popularity and `12` competitors; "
+                                         "[the trend](https://example.com) is up. ")
+                              .repeated(4);
+    const std::vector<Case> cases = {
+        {"a paragraph", long_, false, 3},
+        {"a heading", QStringLiteral("Where **Pulse** stands"), false, 0, QMargins(0, 4, 0, 0)},
+        {"plain lines", QStringLiteral("first line\nsecond line, a little longer than the first"), true},
+        {"a word longer than the line", QStringLiteral("a").repeated(300), false, 3},
+        {"a fixed width", long_, false, 0, QMargins(), 240},
+        {"empty", QString()},
+    };
+    for (const Case &c : cases) {
+        RichText text(textFont(TextRole::callout), Theme::foreground);
+        text.setContentsMargins(c.margins);
+        if (c.fixedWidth)
+            text.setFixedWidth(c.fixedWidth);
+        if (c.plain)
+            text.setPlain(c.source);
+        else
+            text.setMarkdown(c.source);
+        if (c.lineSpacing)
+            text.setLineSpacing(c.lineSpacing);
+        for (const int width : {1, 40, 173, 300, 712, 756, 2000}) {
+            // Asked twice, the second from what is kept.
+            EXPECT_EQ(text.heightForWidth(width), text.QLabel::heightForWidth(width)) << c.name << " at " << width;
+            EXPECT_EQ(text.heightForWidth(width), text.QLabel::heightForWidth(width)) << c.name << " at " << width;
+        }
+    }
 }

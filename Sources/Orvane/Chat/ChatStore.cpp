@@ -273,7 +273,8 @@ void ChatStore::persist(Write when)
         return;
     // The state as it is now, in shared copies; the document is made and written on the writer's
     // thread, so that the GUI thread never waits on the file.
-    const auto write = [path = *file(), appID = m_workspace->appID(),
+    const QString path = *file();
+    const auto write = [path, appID = m_workspace->appID(),
                         conversations = m_conversations, draft = m_draft,
                         selected = m_currentID, prefill = m_composerPrefill,
                         context = m_pendingContext] {
@@ -296,7 +297,7 @@ void ChatStore::persist(Write when)
         writeJSONFile(path, JSONValue(std::move(document)));
     };
     BackgroundWriter::shared().write(
-        *file(), write,
+        path, write,
         when == Write::AfterPause ? BackgroundWriter::When{draftPause(), true}
                                   : BackgroundWriter::When{});
 }

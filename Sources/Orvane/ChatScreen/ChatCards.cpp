@@ -704,19 +704,23 @@ void ChatItemView::setItem(const ChatItem &item, const std::set<QString> &runnin
 
 int ChatItemView::heightForWidth(int width) const
 {
-    if (width != m_heightWidth) {
-        m_heightWidth = width;
-        m_height = m_layout->totalHeightForWidth(width);
-        // A row without wrapping text has no height for a width: its size hint holds.
-        if (m_height < 0)
-            m_height = m_layout->totalSizeHint().height();
+    for (const Measured &measured : m_heights) {
+        if (measured.width == width)
+            return measured.height;
     }
-    return m_height;
+    int height = m_layout->totalHeightForWidth(width);
+    // A row without wrapping text has no height for a width: its size hint holds.
+    if (height < 0)
+        height = m_layout->totalSizeHint().height();
+    if (m_heights.size() >= 4)
+        m_heights.erase(m_heights.begin());
+    m_heights.push_back({width, height});
+    return height;
 }
 
 void ChatItemView::invalidateHeight()
 {
-    m_heightWidth = -1;
+    m_heights.clear();
     emit resized();
 }
 

@@ -218,8 +218,13 @@ private:
     bool m_running = false;
     bool m_hasItem = false;
     bool m_realised = true;
-    mutable int m_heightWidth = -1;
-    mutable int m_height = 0;
+    struct Measured {
+        int width;
+        int height;
+    };
+    // For each width asked (a few at most): the layouts ask at the column's width and at hint
+    // widths in every pass.
+    mutable std::vector<Measured> m_heights;
 };
 
 } // namespace Orvane

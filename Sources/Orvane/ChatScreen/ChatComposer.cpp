@@ -32,6 +32,12 @@ const ThemeMetrics &m()
 
 constexpr int maximumLines = 8;
 
+// Whether the draft has nothing to send, without making a trimmed copy at each keystroke.
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
 class RoundButton final : public QAbstractButton {
 public:
     explicit RoundButton(QWidget *parent) : QAbstractButton(parent)
@@ -89,8 +95,10 @@ ComposerField::ComposerField(QWidget *parent) : QPlainTextEdit(parent)
             horizontalScrollBar()->setValue(0);
     });
     setViewportMargins(0, m().spacing.s, 0, m().spacing.s);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // The field lies inside the flat part of the composer's box, so its text area fills itself
+    // with the box's colour (set by the composer): a keystroke repaints the line it changed and
+    // not the box, the frame and the screen under it.
+    viewport()->setAutoFillBackground(true);
     // Most keystrokes keep the field as high: then the layouts around have nothing to redo.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         const int height = sizeHint().height();
@@ -221,7 +229,7 @@ ChatComposer::ChatComposer(ChatContext context, QWidget *parent) : QWidget(paren
     auto applyTheme = [this] {
         QPalette palette = m_field->palette();
         palette.setColor(QPalette::Text, Theme::shared().color(Theme::foreground));
-        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Base, Theme::shared().color(Theme::surface));
         palette.setColor(QPalette::PlaceholderText, Qt::transparent);
         m_field->setPalette(palette);
         update();
@@ -242,10 +250,10 @@ ChatComposer::ChatComposer(ChatContext context, QWidget *parent) : QWidget(paren
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_syncing)
             return;
-        if (m_context.chat && m_context.chat->draft() != m_field->toPlainText())
+        if (m_context.chat)
             m_context.chat->setDraft(m_field->toPlainText());
         m_mentions->draftChanged();
-        refresh();
+        refreshButton();
     });
     connect(m_field, &ComposerField::submitted, this, &ChatComposer::send);
     connect(m_field, &ComposerField::focusChanged, this, qOverload<>(&QWidget::update));
@@ -269,12 +277,23 @@ void ChatComposer::refresh()
         m_syncing = false;
         m_mentions->draftChanged();
     }
+    refreshButton();
+}
+
+void ChatComposer::refreshButton()
+{
+    ChatStore *chat = m_context.chat;
     auto *button = static_cast<RoundButton *>(m_button);
     const bool busy = chat && chat->busy();
+    const bool enabled = busy || (chat && !isBlank(chat->draft()));
+    // Most keystrokes leave the button as it was: then it is not drawn again.
+    if (m_buttonShown && button->stop == busy && button->isEnabled() == enabled)
+        return;
+    m_buttonShown = true;
     button->stop = busy;
     button->setToolTip(busy ? QStringLiteral("Stop") : QStringLiteral("Send (Return)"));
     button->setAccessibleName(button->toolTip());
-    button->setEnabled(busy || !draft.trimmed().isEmpty());
+    button->setEnabled(enabled);
     button->update();
 }
 

@@ -101,12 +101,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The send or stop button's form, touched only when it changes.
+    void refreshButton();
+
     ChatContext m_context;
     QWidget *m_box;
     ComposerField *m_field;
     QAbstractButton *m_button;
     MentionPicker *m_mentions;
     bool m_syncing = false;
+    bool m_buttonShown = false;
 };
 
 } // namespace Orvane

@@ -361,6 +361,14 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
     layout->addWidget(m_failure);
     layout->addStretch(1);
     setWidget(page);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_atEnd)
+            verticalScrollBar()->setValue(maximum);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != verticalScrollBar()->maximum())
+            m_atEnd = false;
+    });
     setState(TranscriptState());
 }
 
@@ -500,6 +508,7 @@ void ChatTranscript::scrollToBottom()
             break;
         bar->setValue(bar->maximum());
     }
+    m_atEnd = true;
 }
 
 } // namespace Orvane

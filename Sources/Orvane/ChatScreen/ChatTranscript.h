@@ -126,6 +126,9 @@ private:
     };
     std::optional<Shown> m_last;
     bool m_bottomWhenShown = false;
+    // Sent to the end and not scrolled away since: rows that settle their heights after the
+    // change (a block just made, laid out once shown) keep the end in view.
+    bool m_atEnd = false;
 };
 
 } // namespace Orvane

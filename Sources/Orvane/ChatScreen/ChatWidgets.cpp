@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -215,17 +217,63 @@ void RichText::setHtml(const QString &html)
 {
     if (html == text())
         return;
-    m_heightWidth = -1;
+    forgetHeights();
     setText(html);
+}
+
+RichText::~RichText() = default;
+
+void RichText::forgetHeights()
+{
+    m_heights.clear();
+    m_measure.reset();
+}
+
+int RichText::measure(int width) const
+{
+    const QMargins margins = contentsMargins();
+    if (width < 0 || text().isEmpty() || textFormat() != Qt::RichText || !wordWrap() || indent() > 0
+        || margin() != 0 || frameWidth() != 0)
+        return QLabel::heightForWidth(width);
+    if (!m_measure) {
+        // Set up as the label sets up its own document.
+        m_measure = std::make_unique<QTextDocument>();
+        m_measure->setUndoRedoEnabled(false);
+        m_measure->setDefaultFont(font());
+        m_measure->setHtml(text());
+        QTextOption option = m_measure->defaultTextOption();
+        option.setAlignment(alignment());
+        option.setWrapMode(QTextOption::WordWrap);
+        m_measure->setDefaultTextOption(option);
+        QTextFrameFormat frame = m_measure->rootFrame()->frameFormat();
+        frame.setMargin(0);
+        m_measure->rootFrame()->setFrameFormat(frame);
+    }
+    m_measure->setTextWidth(std::max(std::max(width, minimumWidth()) - margins.left() - margins.right(), 0));
+    const int height = int(std::ceil(m_measure->size().height())) + margins.top() + margins.bottom();
+    return std::max(height, minimumHeight());
+}
+
+void RichText::changeEvent(QEvent *event)
+{
+    // Another font, style or margin lays the same text out at other heights.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::ContentsRectChange)
+        forgetHeights();
+    QLabel::changeEvent(event);
 }
 
 int RichText::heightForWidth(int width) const
 {
-    if (width != m_heightWidth) {
-        m_heightWidth = width;
-        m_height = QLabel::heightForWidth(width);
+    for (const Measured &measured : m_heights) {
+        if (measured.width == width)
+            return measured.height;
     }
-    return m_height;
+    const int height = measure(width);
+    if (m_heights.size() >= 4)
+        m_heights.erase(m_heights.begin());
+    m_heights.push_back({width, height});
+    return height;
 }
 
 QSize RichText::minimumSizeHint() const
@@ -253,7 +301,7 @@ void RichText::applyTheme()
     palette.setColor(QPalette::Highlight, Theme::shared().color(Theme::accentSubtle));
     palette.setColor(QPalette::HighlightedText, Theme::shared().color(Theme::foreground));
     setPalette(palette);
-    m_heightWidth = -1;
+    forgetHeights();
     if (!m_source.isEmpty() && !m_plain)
         render();
 }

@@ -11,8 +11,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QTextDocument;
 class QVBoxLayout;
 
 namespace Orvane {
@@ -46,6 +48,7 @@ class RichText final : public QLabel {
 
 public:
     RichText(QFont font, ColorPair color, QWidget *parent = nullptr);
+    ~RichText() override;
 
     // The Markdown source of one block; nothing is redrawn when it did not change.
     void setMarkdown(const QString &source);
@@ -59,7 +62,8 @@ public:
     // Rich text as it stands (already escaped).
     void setHtml(const QString &html);
 
-    // The height at a width, kept until the text changes: a transcript asks for it often.
+    // The height at a width, kept for each width asked until the text changes: the layouts
+    // around a transcript ask at the real width and at their hint widths in every pass.
     int heightForWidth(int width) const override;
     // A few characters: the layouts around it wrap the text by its height for the width, so
     // the stock minimum (the text laid out one word per line) is never needed.
@@ -71,6 +75,9 @@ public:
     // Where an activated link goes; tests watch it. The default opens it with the desktop.
     static std::function<void(const QUrl &)> &linkOpener();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void render();
     void applyTheme();
@@ -79,8 +86,18 @@ private:
     bool m_plain = false;
     ColorPair m_color;
     int m_lineSpacing = 0;
-    mutable int m_heightWidth = -1;
-    mutable int m_height = 0;
+    void forgetHeights();
+    // The height at a width laid out in a document of its own: the label's would be laid out
+    // at that width and again at its own to measure it.
+    int measure(int width) const;
+
+    struct Measured {
+        int width;
+        int height;
+    };
+    // A few widths at most; the oldest goes first.
+    mutable std::vector<Measured> m_heights;
+    mutable std::unique_ptr<QTextDocument> m_measure;
 };
 
 // Three dots that pulse while the turn waits for its first answer.

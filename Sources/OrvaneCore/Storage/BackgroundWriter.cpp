@@ -81,7 +81,11 @@ void BackgroundWriter::write(const QString &key, Work work, When when, Failed fa
         return;
     }
     const Clock::time_point now = Clock::now();
+    // Whether the thread must look again: not when the waiting write only falls due later (each
+    // keystroke while typing), which it sees when it wakes at the earlier time.
+    bool wake = true;
     if (auto found = m_waiting.find(key); found != m_waiting.end()) {
+        const Clock::time_point wasDue = found->second.due;
         // It keeps its place; only a write after a pause waits again. A write of its own delay
         // taking the place of one that waits for a pause (a sent message after typing) is due
         // when it asks, not when the typing would have paused.
@@ -92,6 +96,7 @@ void BackgroundWriter::write(const QString &key, Work work, When when, Failed fa
         else if (found->second.afterPause)
             found->second.due = std::min(found->second.due, now + when.delay);
         found->second.afterPause = when.afterPause;
+        wake = found->second.due < wasDue;
     } else {
         m_waiting.emplace(key, Job{std::move(work), std::move(failed), m_nextOrder++,
                                    now + when.delay, now + when.delay * pauseLimit, when.afterPause});
@@ -101,8 +106,10 @@ void BackgroundWriter::write(const QString &key, Work work, When when, Failed fa
         std::call_once(atExit, [] { std::atexit([] { BackgroundWriter::finishAll(); }); });
         m_thread = std::thread([this] { loop(); });
         m_threadID = m_thread.get_id();
+        wake = true;
     }
-    m_wake.notify_all();
+    if (wake)
+        m_wake.notify_all();
 }
 
 bool BackgroundWriter::pending(const QString &key) const
