@@ -26,9 +26,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QMoveEvent>
+#include <QPaintEvent>
+#include <QResizeEvent>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <map>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -100,8 +107,12 @@ public:
         co_await QCoro::sleepFor(10ms);
         if (m_next < std::size_t(tokenCount))
             m_arrivals->push_back(threadMilliseconds());
+        if (m_next == std::size_t(tokenCount - window) && onLastWindow)
+            onLastWindow();
         co_return m_lines[m_next++];
     }
+
+    std::function<void()> onLastWindow;
 
 private:
     std::vector<QString> m_lines;
@@ -112,6 +123,7 @@ private:
 class StreamingModel final : public AITransport {
 public:
     std::shared_ptr<std::vector<double>> arrivals = std::make_shared<std::vector<double>>();
+    std::function<void()> onLastWindow;
 
     QCoro::Task<AIHTTPResponse> open(AIHTTPRequest, CancellationToken) const override
     {
@@ -124,7 +136,9 @@ public:
         lines.push_back(QStringLiteral("data: [DONE]"));
         AIHTTPResponse response;
         response.status = 200;
-        response.lines = std::make_shared<PacedLines>(std::move(lines), arrivals);
+        auto paced = std::make_shared<PacedLines>(std::move(lines), arrivals);
+        paced->onLastWindow = onLastWindow;
+        response.lines = paced;
         co_return response;
     }
 };
@@ -204,8 +218,75 @@ Costs costs(std::vector<double> arrivals, double end)
     return {mean(0), mean(std::size_t(tokenCount - window))};
 }
 
+// With ORVANE_BENCH_EVENTS set, the events each widget class gets over the last 200 tokens of the
+// screen's stream (paints with their area, resizes, moves, layout requests), per token, to stderr.
+class EventCounts final : public QObject {
+public:
+    bool counting = false;
+    struct Count {
+        double paints = 0, area = 0, resizes = 0, moves = 0, layouts = 0;
+    };
+    std::map<QString, Count> counts;
+    int samples = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!counting || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const QString name = QString::fromLatin1(widget->metaObject()->className()) + u'/'
+            + QString::fromLatin1(widget->parentWidget() ? widget->parentWidget()->metaObject()->className() : "-")
+            + (widget->objectName().isEmpty() ? QString() : u'#' + widget->objectName());
+        switch (event->type()) {
+        case QEvent::Paint: {
+            Count &count = counts[name];
+            count.paints += 1;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                count.area += double(r.width()) * r.height();
+            break;
+        }
+        case QEvent::Resize: {
+            counts[name].resizes += 1;
+            auto *resize = static_cast<QResizeEvent *>(event);
+            if (samples < 40 && qEnvironmentVariableIsSet("ORVANE_BENCH_SAMPLES")) {
+                ++samples;
+                std::fprintf(stderr, "resize %s %p %dx%d -> %dx%d\n", qPrintable(name), (void *)widget,
+                             resize->oldSize().width(), resize->oldSize().height(), resize->size().width(),
+                             resize->size().height());
+            }
+            break;
+        }
+        case QEvent::Move: {
+            counts[name].moves += 1;
+            auto *move = static_cast<QMoveEvent *>(event);
+            if (samples < 80 && qEnvironmentVariableIsSet("ORVANE_BENCH_SAMPLES")) {
+                ++samples;
+                std::fprintf(stderr, "move %s %p %d,%d -> %d,%d\n", qPrintable(name), (void *)widget,
+                             move->oldPos().x(), move->oldPos().y(), move->pos().x(), move->pos().y());
+            }
+            break;
+        }
+        case QEvent::LayoutRequest: counts[name].layouts += 1; break;
+        default: break;
+        }
+        return false;
+    }
+
+    void print(int tokens) const
+    {
+        std::fprintf(stderr, "%-60s %8s %10s %8s %8s %8s\n", "widget/parent", "paints", "px", "resizes", "moves", "layreq");
+        for (const auto &[name, c] : counts)
+            std::fprintf(stderr, "%-60s %8.2f %10.0f %8.2f %8.2f %8.2f\n", qPrintable(name), c.paints / tokens,
+                         c.area / tokens, c.resizes / tokens, c.moves / tokens, c.layouts / tokens);
+    }
+};
+
 Costs streamIntoScreen(int messageCount, int &rows)
 {
+    const bool countEvents = qEnvironmentVariableIsSet("ORVANE_BENCH_EVENTS");
+    EventCounts events;
+    if (countEvents)
+        qApp->installEventFilter(&events);
     AppState &app = *Bench::shared<Workspace>().app;
     AIPreferences prefs(UserDefaults::standard());
     prefs.setCompatibleEndpoint("http://127.0.0.1:9/v1");
@@ -214,6 +295,8 @@ Costs streamIntoScreen(int messageCount, int &rows)
     auto chat = std::make_unique<ChatStore>(app.workspace(), prefs, benchKeys());
     chat->setTools({[] { return std::optional<QString>(); }, [] { return std::optional<QString>(); }});
     auto model = std::make_shared<StreamingModel>();
+    if (countEvents)
+        model->onLastWindow = [&events] { events.counting = true; };
     chat->setTransport(model);
     Conversation conversation;
     conversation.title = QStringLiteral("Keywords");
@@ -234,6 +317,11 @@ Costs streamIntoScreen(int messageCount, int &rows)
     QApplication::sendPostedEvents();
     QApplication::processEvents();
     const double end = threadMilliseconds();
+    if (countEvents) {
+        qApp->removeEventFilter(&events);
+        std::fprintf(stderr, "%d messages, per token over the last %d:\n", messageCount, window);
+        events.print(window);
+    }
     rows = int(view->transcript()->rows().size());
     Costs measured;
     if (model->arrivals->size() == std::size_t(tokenCount))
