@@ -368,7 +368,9 @@ void BM_StreamedAnswer(benchmark::State &state)
     int rows = 0;
     for (auto _ : state) {
         screen = streamIntoScreen(int(state.range(0)), rows);
-        anchor = streamIntoTextEdit();
+        // Without the anchor a profile holds only the screen's work.
+        if (!qEnvironmentVariableIsSet("ORVANE_BENCH_NO_ANCHOR"))
+            anchor = streamIntoTextEdit();
     }
     if (screen.first <= 0)
         state.SkipWithError("the answer did not stream into the chat");

@@ -247,8 +247,19 @@ TEST_F(ChatScreen, WithoutAUsableConnectionOnlyTheKeySetUpShows)
     EXPECT_EQ(screen->composer()->field()->toPlainText(), "Audit my keyword field.");
 }
 
+// The transcript's frame clock, moved on by hand: a streamed change drawn after `next` is in a
+// frame of its own.
+struct HandFrames {
+    qint64 now = 1000;
+    std::function<qint64()> previous = ChatTranscript::frameClock();
+    HandFrames() { ChatTranscript::frameClock() = [this] { return now; }; }
+    ~HandFrames() { ChatTranscript::frameClock() = previous; }
+    void next() { now += ChatTranscript::frameMilliseconds(); }
+};
+
 TEST_F(ChatScreen, AStreamingTurnUpdatesItsRowsInPlace)
 {
+    HandFrames frames;
     converse({userMessage("How is Pulse doing on keywords?")});
     auto screen = view();
     ChatTranscript *transcript = screen->transcript();
@@ -283,6 +294,7 @@ TEST_F(ChatScreen, AStreamingTurnUpdatesItsRowsInPlace)
     for (const QString token : {"## Where", " Pulse stands\n\nPulse ranks **#4**", " for *step counter*."}) {
         streamed += token;
         state.live = {JSONValue::object({{"type", "text"}, {"text", streamed}})};
+        frames.next();
         transcript->setState(state);
         ASSERT_EQ(transcript->rows().size(), 3u);
         EXPECT_EQ(transcript->rows()[0], question) << "earlier rows are never rebuilt";
@@ -348,6 +360,7 @@ TEST_F(ChatScreen, AStreamedAnswerIsDrawnAsAFullRebuildDrawsItAtEveryFrame)
     }
     state.messages.push_back(userMessage("How is Pulse doing on keywords?"));
     state.busy = true;
+    HandFrames clock;
     ShownTranscript live(ChatContext{});
     live.transcript->setState(state);
     QApplication::processEvents();
@@ -362,6 +375,7 @@ TEST_F(ChatScreen, AStreamedAnswerIsDrawnAsAFullRebuildDrawsItAtEveryFrame)
     int frames = 0;
     for (qsizetype end = 7; end < whole.size() + 7; end += 7) {
         state.live = {JSONValue::object({{"type", "text"}, {"text", whole.left(end)}})};
+        clock.next();
         live.transcript->setState(state);
         // The frame: what the change posted, its layout and paint.
         QApplication::processEvents();
@@ -392,6 +406,48 @@ TEST_F(ChatScreen, AStreamedAnswerIsDrawnAsAFullRebuildDrawsItAtEveryFrame)
             << "the screen differs from a full paint at frame " << frames;
     }
     EXPECT_GT(frames, 60);
+}
+
+// Tokens that come within one frame are drawn together at the next frame, already at the end;
+// a change other than the streamed text (the answer done) is drawn at once, with what waited.
+TEST_F(ChatScreen, StreamedTokensWithinAFrameAreDrawnTogetherAtTheNextFrame)
+{
+    HandFrames clock;
+    TranscriptState state;
+    state.currentID = QUuid::createUuid();
+    state.revision = 1;
+    for (int i = 0; i < 8; ++i)
+        state.messages.push_back(userMessage(QString("Question %1, long enough to be a row of its own").arg(i)));
+    state.busy = true;
+    ShownTranscript live(ChatContext{});
+    live.transcript->setState(state);
+    const auto shownAnswer = [&]() -> QString {
+        auto *markdown = contentOf<MarkdownView>(live.transcript->rows().back());
+        return markdown ? markdown->text() : QString();
+    };
+    const auto stream = [&](const QString &text) {
+        state.live = {JSONValue::object({{"type", "text"}, {"text", text}})};
+        live.transcript->setState(state);
+    };
+
+    clock.next();
+    stream("Pulse");
+    EXPECT_EQ(shownAnswer(), "Pulse") << "the first token of a frame is drawn at once";
+    stream("Pulse ranks");
+    stream("Pulse ranks **#4**");
+    EXPECT_EQ(shownAnswer(), "Pulse") << "the rest of the frame's tokens wait for it";
+    ASSERT_TRUE(waitUntil([&] { return shownAnswer() != "Pulse"; }));
+    EXPECT_EQ(shownAnswer(), "Pulse ranks **#4**") << "the frame draws the burst's last state";
+    EXPECT_TRUE(live.atBottom()) << "and is at the end in that frame";
+
+    stream("Pulse ranks **#4** for");
+    state.busy = false;
+    state.live.clear();
+    state.messages.push_back(assistantText("Pulse ranks **#4** for *step counter*."));
+    live.transcript->setState(state);
+    EXPECT_EQ(shownAnswer(), "Pulse ranks **#4** for *step counter*.") << "the answer done is drawn at once";
+    QApplication::processEvents();
+    EXPECT_EQ(shownAnswer(), "Pulse ranks **#4** for *step counter*.") << "what waited is not drawn after it";
 }
 
 // A keystroke changes the draft alone: the transcript keeps its rows and makes none again. A sent

@@ -15,13 +15,17 @@
 #include "Support/Completion.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Orvane {
@@ -369,7 +373,59 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
         if (value != verticalScrollBar()->maximum())
             m_atEnd = false;
     });
+    m_frame.setSingleShot(true);
+    m_frame.setTimerType(Qt::PreciseTimer);
+    connect(&m_frame, &QTimer::timeout, this, [this] {
+        if (std::optional<TranscriptState> waiting = std::exchange(m_waiting, std::nullopt))
+            apply(*waiting);
+    });
     setState(TranscriptState());
+}
+
+std::function<qint64()> &ChatTranscript::frameClock()
+{
+    static std::function<qint64()> clock = [] {
+        static const QElapsedTimer started = [] {
+            QElapsedTimer timer;
+            timer.start();
+            return timer;
+        }();
+        return started.elapsed();
+    };
+    return clock;
+}
+
+int &ChatTranscript::frameMilliseconds()
+{
+    // The display's refresh: drawing a stream faster than the screen shows it is lost work.
+    static int milliseconds = [] {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const qreal rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
+        return std::clamp(int(std::lround(1000 / rate)), 4, 50);
+    }();
+    return milliseconds;
+}
+
+bool ChatTranscript::onlyStreamed(const TranscriptState &state) const
+{
+    return m_last && !state.messages.empty() && m_last->currentID == state.currentID
+        && m_last->revision == state.revision && m_last->messages == state.messages.size()
+        && m_last->busy == state.busy && m_last->running == state.running && !state.error && !state.status
+        && !m_last->live.empty() && m_last->live.size() == state.live.size() && m_last->live != state.live;
+}
+
+void ChatTranscript::setState(const TranscriptState &state)
+{
+    const qint64 now = frameClock()();
+    if (onlyStreamed(state) && m_drawnAt && now - *m_drawnAt < frameMilliseconds()) {
+        m_waiting = state;
+        if (!m_frame.isActive())
+            m_frame.start(int(frameMilliseconds() - (now - *m_drawnAt)));
+        return;
+    }
+    m_frame.stop();
+    m_waiting.reset();
+    apply(state);
 }
 
 bool ChatTranscript::showsWelcome() const
@@ -394,8 +450,9 @@ bool ChatTranscript::showsFailure() const
     return !m_failure->isHidden();
 }
 
-void ChatTranscript::setState(const TranscriptState &state)
+void ChatTranscript::apply(const TranscriptState &state)
 {
+    m_drawnAt = frameClock()();
     const bool empty = state.messages.empty();
     m_welcome->setVisible(empty);
     if (empty)

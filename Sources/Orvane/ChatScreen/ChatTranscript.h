@@ -9,9 +9,11 @@
 
 #include <QAbstractButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QUuid>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -84,7 +86,14 @@ class ChatTranscript final : public QScrollArea {
 public:
     ChatTranscript(ChatContext context, QWidget *parent = nullptr);
 
+    // Draws the state. A streamed change (the live turn's text grown, nothing else) that comes
+    // within a frame of the last one drawn waits for the next frame, where the last state of
+    // the burst is drawn at once: a token costs a layout and a paint per frame, not per token.
+    // Any other change is drawn at once, with what waited.
     void setState(const TranscriptState &state);
+    // The milliseconds since some start, and a frame's; tests give their own.
+    static std::function<qint64()> &frameClock();
+    static int &frameMilliseconds();
     // Redraws what follows the connections (App Store Connect) without a store change.
     void refreshConnections();
 
@@ -105,6 +114,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void apply(const TranscriptState &state);
+    // Whether the state differs from the last drawn only by the live turn's text.
+    bool onlyStreamed(const TranscriptState &state) const;
+
     ChatContext m_context;
     QWidget *m_column;
     LazyColumn *m_rowsColumn;
@@ -129,6 +142,10 @@ private:
     // Sent to the end and not scrolled away since: rows that settle their heights after the
     // change (a block just made, laid out once shown) keep the end in view.
     bool m_atEnd = false;
+    // A streamed change waiting for its frame, and when the last state was drawn.
+    std::optional<TranscriptState> m_waiting;
+    std::optional<qint64> m_drawnAt;
+    QTimer m_frame;
 };
 
 } // namespace Orvane

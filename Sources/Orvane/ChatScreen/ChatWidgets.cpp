@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Orvane {
@@ -263,6 +264,23 @@ void RichText::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
 }
 
+void RichText::paintEvent(QPaintEvent *event)
+{
+    // The label reads its new text into its document and lays it out in its first paint, and
+    // the document then asks to be painted again: a second frame of the same text. What this
+    // paint draws is that new layout, so the request is not passed on.
+    if (!m_control) {
+        for (QObject *child : children()) {
+            if (qstrcmp(child->metaObject()->className(), "QWidgetTextControl") == 0) {
+                m_control = child;
+                break;
+            }
+        }
+    }
+    const QSignalBlocker quiet(m_control.data());
+    QLabel::paintEvent(event);
+}
+
 int RichText::heightForWidth(int width) const
 {
     for (const Measured &measured : m_heights) {
@@ -469,12 +487,22 @@ void CodeBlockView::paintEvent(QPaintEvent *)
 
 // MARK: MarkdownView
 
+namespace {
+
+// A block's height at a width, as a box layout would give it.
+int blockHeight(const QWidget *block, int width)
+{
+    const int wanted = block->hasHeightForWidth() ? block->heightForWidth(width) : block->sizeHint().height();
+    return std::clamp(wanted, block->minimumHeight(), block->maximumHeight());
+}
+
+} // namespace
+
 MarkdownView::MarkdownView(QWidget *parent) : QWidget(parent)
 {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(m().spacing.ml);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void MarkdownView::setText(const QString &text)
@@ -484,24 +512,146 @@ void MarkdownView::setText(const QString &text)
     m_text = text;
     std::vector<Markdown::Block> blocks = Markdown::parse(text);
     size_t keep = 0;
-    while (keep < blocks.size() && keep < m_blocks.size()
-           && (blocks[keep] == m_blocks[keep] || update(m_widgets[keep], m_blocks[keep], blocks[keep])))
+    bool widthsMoved = false;
+    while (keep < blocks.size() && keep < m_blocks.size()) {
+        if (!(blocks[keep] == m_blocks[keep])) {
+            if (!update(m_widgets[keep], m_blocks[keep], blocks[keep]))
+                break;
+            // Its text changed in place: only its own heights are measured again.
+            m_blockHeights[keep] = {};
+            widthsMoved = widthsMoved || blocks[keep].kind == Markdown::Block::Kind::Code;
+        }
         ++keep;
-    for (size_t i = m_widgets.size(); i-- > keep;) {
-        m_layout->removeWidget(m_widgets[i]);
-        delete m_widgets[i];
     }
+    widthsMoved = widthsMoved || keep != m_widgets.size() || keep != blocks.size();
+    for (size_t i = m_widgets.size(); i-- > keep;)
+        delete m_widgets[i];
     m_widgets.resize(keep);
-    for (size_t i = keep; i < blocks.size(); ++i) {
-        QWidget *widget = make(blocks[i]);
-        m_layout->addWidget(widget);
+    for (size_t i = keep; i < blocks.size(); ++i)
+        m_widgets.push_back(make(blocks[i]));
+    m_blockHeights.resize(keep);
+    m_blockHeights.resize(m_widgets.size());
+    m_blocks = std::move(blocks);
+    if (widthsMoved)
+        m_minimumHint.reset();
+    // The new heights hold before the row around asks for its own, in this same pass; the
+    // blocks' own requests for it that follow change nothing more.
+    m_heights.clear();
+    m_settling = true;
+    updateGeometry();
+    place();
+    for (size_t i = keep; i < m_widgets.size(); ++i) {
         // Shown now when the view is (not on the next turn); otherwise with the view, at its
         // final width, so nothing is laid out at a passing size.
         if (isVisible())
-            widget->show();
-        m_widgets.push_back(widget);
+            m_widgets[i]->show();
     }
-    m_blocks = std::move(blocks);
+}
+
+void MarkdownView::forgetHeights()
+{
+    m_heights.clear();
+    std::fill(m_blockHeights.begin(), m_blockHeights.end(), BlockHeights());
+    m_minimumHint.reset();
+}
+
+int MarkdownView::blockHeightAt(size_t index, int width) const
+{
+    BlockHeights &kept = m_blockHeights[index];
+    for (Measured &measured : kept.at) {
+        if (measured.width == width)
+            return measured.height;
+    }
+    const int height = blockHeight(m_widgets[index], width);
+    // Two widths: the row's and the one its layout asks at besides.
+    kept.at[1] = kept.at[0];
+    kept.at[0] = {width, height};
+    return height;
+}
+
+int MarkdownView::heightForWidth(int width) const
+{
+    for (const Measured &measured : m_heights) {
+        if (measured.width == width)
+            return measured.height;
+    }
+    int height = 0;
+    for (size_t i = 0; i < m_widgets.size(); ++i)
+        height += blockHeightAt(i, width);
+    height += m().spacing.ml * std::max(0, int(m_widgets.size()) - 1);
+    if (m_heights.size() >= 4)
+        m_heights.erase(m_heights.begin());
+    m_heights.push_back({width, height});
+    return height;
+}
+
+QSize MarkdownView::sizeHint() const
+{
+    // The row around gives the view its width and asks its height for it: the hint's width is
+    // a nominal one, as a text block's.
+    const int nominal = fontMetrics().averageCharWidth() * 40;
+    return {nominal, heightForWidth(width() > 0 ? width() : nominal)};
+}
+
+QSize MarkdownView::minimumSizeHint() const
+{
+    if (!m_minimumHint) {
+        int widest = 0;
+        for (const QWidget *widget : m_widgets)
+            widest = std::max(widest, widget->minimumSizeHint().width());
+        m_minimumHint = widest;
+    }
+    return {*m_minimumHint, 0};
+}
+
+void MarkdownView::place()
+{
+    const int w = width();
+    int y = 0;
+    for (size_t i = 0; i < m_widgets.size(); ++i) {
+        const QRect area(0, y, w, blockHeightAt(i, w));
+        if (m_widgets[i]->geometry() != area)
+            m_widgets[i]->setGeometry(area);
+        y += area.height() + m().spacing.ml;
+    }
+}
+
+bool MarkdownView::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        // A block's size hints changed. After a new text that is the blocks it changed, which
+        // were measured again already; otherwise (a table's cell laid out anew, another font or
+        // theme) any of them.
+        if (!std::exchange(m_settling, false)) {
+            const std::vector<Measured> before = m_heights;
+            forgetHeights();
+            // The row around hears of it only when the view's own heights moved.
+            const bool same = !before.empty()
+                && std::all_of(before.begin(), before.end(), [this](const Measured &measured) {
+                       return heightForWidth(measured.width) == measured.height;
+                   });
+            if (!same)
+                updateGeometry();
+        }
+        place();
+    }
+    return QWidget::event(event);
+}
+
+void MarkdownView::changeEvent(QEvent *event)
+{
+    // The blocks are laid out at other heights in another font or style.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        forgetHeights();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
+void MarkdownView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTextDocument;
@@ -77,6 +78,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void render();
@@ -98,6 +100,9 @@ private:
     // A few widths at most; the oldest goes first.
     mutable std::vector<Measured> m_heights;
     mutable std::unique_ptr<QTextDocument> m_measure;
+    // The label's own text control, which lays its document out for the first paint after a
+    // change.
+    QPointer<QObject> m_control;
 };
 
 // Three dots that pulse while the turn waits for its first answer.
@@ -151,7 +156,9 @@ private:
 };
 
 // A piece of chat Markdown: its blocks stacked, each block's widget kept by position and only
-// redrawn when its block changed, so a growing answer touches only its last blocks.
+// redrawn when its block changed, so a growing answer touches only its last blocks. The blocks
+// are placed at their own heights for the view's width, never squeezed into the view's height
+// while it grows: the blocks above one that grew stay where they are.
 class MarkdownView final : public QWidget {
     Q_OBJECT
 
@@ -163,15 +170,45 @@ public:
     const std::vector<Markdown::Block> &blocks() const { return m_blocks; }
     QWidget *blockWidget(size_t index) const { return index < m_widgets.size() ? m_widgets[index] : nullptr; }
 
+    bool hasHeightForWidth() const override { return true; }
+    // The blocks' heights at a width and the spaces between them, kept for each width asked
+    // until a block changes.
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *make(const Markdown::Block &block);
     // Updates the widget in place when the block's kind allows; false when it must be made anew.
     bool update(QWidget *widget, const Markdown::Block &old, const Markdown::Block &block);
+    // Each block at its height for the view's width, one under the other.
+    void place();
+    int blockHeightAt(size_t index, int width) const;
+    void forgetHeights();
 
     QString m_text;
     std::vector<Markdown::Block> m_blocks;
     std::vector<QWidget *> m_widgets;
-    QVBoxLayout *m_layout;
+    struct Measured {
+        int width = -1;
+        int height = 0;
+    };
+    // Each block's heights at the last widths asked, kept until the block changes: a token
+    // changes the last block, and the others are not measured again.
+    struct BlockHeights {
+        Measured at[2];
+    };
+    mutable std::vector<BlockHeights> m_blockHeights;
+    // The view's own heights at the widths asked.
+    mutable std::vector<Measured> m_heights;
+    mutable std::optional<int> m_minimumHint;
+    // A new text was taken and measured; the blocks' requests it posted are already met.
+    bool m_settling = false;
 };
 
 } // namespace Orvane
