@@ -40,7 +40,14 @@ const ThemeMetrics &m()
 // The scrolled page, on the screen's background.
 class Page final : public QWidget {
 public:
-    Page() { Theme::repaintOnChange(this); }
+    Page()
+    {
+        // It fills all it covers, so a scroll moves what is drawn and paints only the strip it
+        // brings into view; grown, it paints only the part that came into view.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_StaticContents);
+        Theme::repaintOnChange(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -226,13 +233,17 @@ protected:
 
 } // namespace
 
-TranscriptState TranscriptState::of(const ChatStore &chat)
+TranscriptState TranscriptState::of(const ChatStore &chat, std::size_t unread)
 {
     TranscriptState state;
     state.currentID = chat.currentID();
     state.revision = chat.conversationsRevision();
-    if (const Conversation *current = chat.current())
-        state.messages = current->messages;
+    if (const Conversation *current = chat.current()) {
+        const JSONValue::Array &messages = current->messages;
+        unread = std::min(unread, messages.size());
+        state.messages.resize(unread);
+        state.messages.insert(state.messages.end(), messages.begin() + qsizetype(unread), messages.end());
+    }
     state.live = chat.live();
     state.running = chat.runningTools();
     state.busy = chat.busy();
@@ -327,6 +338,9 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
     centre->setContentsMargins(0, 0, 0, 0);
     m_column = new QWidget(page);
     m_column->setMaximumWidth(columnWidth);
+    // The column and the rows draw nothing of their own: grown by a streamed line, they
+    // repaint only the line, not all they show.
+    m_column->setAttribute(Qt::WA_StaticContents);
     centre->addStretch(0);
     centre->addWidget(m_column, 1);
     centre->addStretch(0);
@@ -346,6 +360,7 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
         },
         [this](int row, int width) { return estimatedHeight(m_items.items()[std::size_t(row)], width); },
         m().spacing.xl, m_column);
+    m_rowsColumn->setAttribute(Qt::WA_StaticContents);
     layout->addWidget(m_rowsColumn);
 
     m_statusRow = new QWidget(m_column);
@@ -404,6 +419,15 @@ int &ChatTranscript::frameMilliseconds()
         return std::clamp(int(std::lround(1000 / rate)), 4, 50);
     }();
     return milliseconds;
+}
+
+std::size_t ChatTranscript::messagesKept(const ChatStore &chat) const
+{
+    // As the next state is drawn: the rows of the messages before the last one shown stay.
+    return m_last && m_last->currentID == chat.currentID() && m_last->revision == chat.conversationsRevision()
+            && m_last->messages > 0
+        ? m_last->messages - 1
+        : 0;
 }
 
 bool ChatTranscript::onlyStreamed(const TranscriptState &state) const
@@ -477,6 +501,7 @@ void ChatTranscript::apply(const TranscriptState &state)
         if (i >= m_rows.size()) {
             // Made when it comes near the view; until then it only keeps its item.
             auto *row = new ChatItemView(m_context, m_rowsColumn, ChatItemView::Content::Later);
+            row->setAttribute(Qt::WA_StaticContents);
             row->hide();
             connect(row, &ChatItemView::resized, m_rowsColumn, [column = m_rowsColumn] {
                 QCoreApplication::postEvent(column, new QEvent(QEvent::LayoutRequest));

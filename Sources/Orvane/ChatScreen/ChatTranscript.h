@@ -44,7 +44,9 @@ struct TranscriptState {
     std::optional<QString> error;
     bool errorOpensSettings = false;
 
-    static TranscriptState of(const ChatStore &chat);
+    // The store's state. The first `unread` messages are left empty: those a transcript keeps
+    // the rows of (`ChatTranscript::messagesKept`) are not read again.
+    static TranscriptState of(const ChatStore &chat, std::size_t unread = 0);
 };
 
 // The empty chat: the mascots, a question, starter cards and the way to the prompt library.
@@ -94,6 +96,8 @@ public:
     // The milliseconds since some start, and a frame's; tests give their own.
     static std::function<qint64()> &frameClock();
     static int &frameMilliseconds();
+    // How many of the store's messages the next state keeps the rows of.
+    std::size_t messagesKept(const ChatStore &chat) const;
     // Redraws what follows the connections (App Store Connect) without a store change.
     void refreshConnections();
 

@@ -178,7 +178,7 @@ void ChatView::refresh()
     const bool ready = m_chat->ready();
     m_body->setCurrentWidget(ready ? m_conversation : m_keySetup);
     if (ready) {
-        m_transcript->setState(TranscriptState::of(*m_chat));
+        m_transcript->setState(TranscriptState::of(*m_chat, m_transcript->messagesKept(*m_chat)));
         m_composer->refresh();
         if (!m_wasReady && isVisible())
             m_composer->focusField();

@@ -500,6 +500,8 @@ int blockHeight(const QWidget *block, int width)
 
 MarkdownView::MarkdownView(QWidget *parent) : QWidget(parent)
 {
+    // It draws nothing of its own: grown, it repaints only what came into view.
+    setAttribute(Qt::WA_StaticContents);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
