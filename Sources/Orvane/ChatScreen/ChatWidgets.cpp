@@ -500,6 +500,11 @@ int blockHeight(const QWidget *block, int width)
 
 MarkdownView::MarkdownView(QWidget *parent) : QWidget(parent)
 {
+    // Another theme may draw the blocks' text otherwise; their own changes come first.
+    connect(&Theme::shared(), &Theme::changed, this, [this] {
+        forgetHeights();
+        updateGeometry();
+    }, Qt::QueuedConnection);
     // It draws nothing of its own: grown, it repaints only what came into view.
     setAttribute(Qt::WA_StaticContents);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -529,25 +534,26 @@ void MarkdownView::setText(const QString &text)
     for (size_t i = m_widgets.size(); i-- > keep;)
         delete m_widgets[i];
     m_widgets.resize(keep);
-    for (size_t i = keep; i < blocks.size(); ++i)
-        m_widgets.push_back(make(blocks[i]));
+    for (size_t i = keep; i < blocks.size(); ++i) {
+        QWidget *widget = make(blocks[i]);
+        // Shown now when the view is (not on the next turn), at the view's width, so it is
+        // measured with all it holds and nothing is laid out at a passing size; otherwise with
+        // the view.
+        if (isVisible()) {
+            widget->resize(width(), std::max(1, widget->height()));
+            widget->show();
+        }
+        m_widgets.push_back(widget);
+    }
     m_blockHeights.resize(keep);
     m_blockHeights.resize(m_widgets.size());
     m_blocks = std::move(blocks);
     if (widthsMoved)
         m_minimumHint.reset();
-    // The new heights hold before the row around asks for its own, in this same pass; the
-    // blocks' own requests for it that follow change nothing more.
+    // The new heights hold before the row around asks for its own, in this same pass.
     m_heights.clear();
-    m_settling = true;
     updateGeometry();
     place();
-    for (size_t i = keep; i < m_widgets.size(); ++i) {
-        // Shown now when the view is (not on the next turn); otherwise with the view, at its
-        // final width, so nothing is laid out at a passing size.
-        if (isVisible())
-            m_widgets[i]->show();
-    }
 }
 
 void MarkdownView::forgetHeights()
@@ -559,6 +565,9 @@ void MarkdownView::forgetHeights()
 
 int MarkdownView::blockHeightAt(size_t index, int width) const
 {
+    // Hidden, a block's layout leaves out what it holds: nothing is kept until it is shown.
+    if (!isVisible())
+        return blockHeight(m_widgets[index], width);
     BlockHeights &kept = m_blockHeights[index];
     for (Measured &measured : kept.at) {
         if (measured.width == width)
@@ -581,6 +590,8 @@ int MarkdownView::heightForWidth(int width) const
     for (size_t i = 0; i < m_widgets.size(); ++i)
         height += blockHeightAt(i, width);
     height += m().spacing.ml * std::max(0, int(m_widgets.size()) - 1);
+    if (!isVisible())
+        return height;
     if (m_heights.size() >= 4)
         m_heights.erase(m_heights.begin());
     m_heights.push_back({width, height});
@@ -620,22 +631,32 @@ void MarkdownView::place()
 
 bool MarkdownView::event(QEvent *event)
 {
-    if (event->type() == QEvent::LayoutRequest) {
-        // A block's size hints changed. After a new text that is the blocks it changed, which
-        // were measured again already; otherwise (a table's cell laid out anew, another font or
-        // theme) any of them.
-        if (!std::exchange(m_settling, false)) {
-            const std::vector<Measured> before = m_heights;
-            forgetHeights();
-            // The row around hears of it only when the view's own heights moved.
-            const bool same = !before.empty()
-                && std::all_of(before.begin(), before.end(), [this](const Measured &measured) {
-                       return heightForWidth(measured.width) == measured.height;
-                   });
-            if (!same)
-                updateGeometry();
+    switch (event->type()) {
+    case QEvent::LayoutRequest: {
+        // A block's size hints changed. A text block's change came through a new text, which
+        // measured it again already; a block laying out what it holds (a list item, a table, a
+        // code block) may have laid it out anew since.
+        const std::vector<Measured> before = std::exchange(m_heights, {});
+        for (size_t i = 0; i < m_widgets.size(); ++i) {
+            if (m_widgets[i]->layout())
+                m_blockHeights[i] = {};
         }
+        // The row around hears of it only when the view's own heights moved.
+        const bool same = !before.empty()
+            && std::all_of(before.begin(), before.end(), [this](const Measured &measured) {
+                   return heightForWidth(measured.width) == measured.height;
+               });
+        if (!same)
+            updateGeometry();
         place();
+        break;
+    }
+    case QEvent::Show:
+        // Shown, the blocks' layouts count what they hold.
+        forgetHeights();
+        break;
+    default:
+        break;
     }
     return QWidget::event(event);
 }
@@ -682,33 +703,88 @@ QWidget *itemRow(const QString &marker, const QString &text, int indent, QWidget
     return row;
 }
 
-QWidget *tableView(const std::vector<QStringList> &rows, QWidget *parent)
-{
-    auto *table = new Filled(Theme::surface, std::nullopt, 10, parent);
-    auto *layout = new QVBoxLayout(table);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    qsizetype columns = 0;
-    for (const QStringList &row : rows)
-        columns = std::max(columns, row.size());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        if (r > 0)
-            layout->addWidget(new SettingDivider(table));
-        QWidget *line = r == 0 ? static_cast<QWidget *>(new Filled(Theme::surfaceSecondary, std::nullopt, 0, table))
-                               : new QWidget(table);
+// A table on its panel: a header line, then a line a row, with dividers between. A streamed
+// table grows in place: its cells take their new text and new rows are added below.
+class TableView final : public QWidget {
+public:
+    TableView(const std::vector<QStringList> &rows, QWidget *parent) : QWidget(parent)
+    {
+        m_layout = new QVBoxLayout(this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(0);
+        for (const QStringList &row : rows)
+            m_columns = std::max(m_columns, row.size());
+        setRows(rows);
+        Theme::repaintOnChange(this);
+    }
+
+    // False when the rows can't be shown by growing this table (another number of columns,
+    // fewer rows).
+    bool setRows(const std::vector<QStringList> &rows)
+    {
+        qsizetype columns = 0;
+        for (const QStringList &row : rows)
+            columns = std::max(columns, row.size());
+        if (columns != m_columns || rows.size() < m_cells.size())
+            return false;
+        const size_t had = m_cells.size();
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (r == m_cells.size())
+                addLine(r == 0);
+            bool changed = false;
+            for (qsizetype c = 0; c < m_columns; ++c) {
+                RichText *cell = m_cells[r][size_t(c)];
+                const QString text = c < rows[r].size() ? rows[r][c] : QString();
+                changed = changed || cell->source() != text;
+                cell->setMarkdown(text);
+            }
+            // The line's new height holds for the table at once, not after the line's own pass.
+            if (changed && r < had)
+                m_lines[r]->updateGeometry();
+        }
+        for (size_t r = had; r < m_lines.size() && isVisible(); ++r) {
+            if (m_dividers[r])
+                m_dividers[r]->show();
+            m_lines[r]->resize(width(), std::max(1, m_lines[r]->height()));
+            m_lines[r]->show();
+        }
+        return true;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintPanel(this, Theme::surface, std::nullopt, 10); }
+
+private:
+    void addLine(bool header)
+    {
+        QWidget *divider = m_cells.empty() ? nullptr : new SettingDivider(this);
+        if (divider)
+            m_layout->addWidget(divider);
+        m_dividers.push_back(divider);
+        QWidget *line = header ? static_cast<QWidget *>(new Filled(Theme::surfaceSecondary, std::nullopt, 0, this))
+                               : new QWidget(this);
         auto *cells = new QHBoxLayout(line);
         cells->setContentsMargins(m().spacing.l, m().spacing.m, m().spacing.l, m().spacing.m);
         cells->setSpacing(m().spacing.l);
-        for (qsizetype c = 0; c < columns; ++c) {
-            auto *cell = new RichText(textFont(TextRole::body, r == 0 ? QFont::DemiBold : QFont::Normal),
-                                      r == 0 ? Theme::secondary : Theme::foreground, line);
-            cell->setMarkdown(c < rows[r].size() ? rows[r][c] : QString());
+        std::vector<RichText *> made;
+        for (qsizetype c = 0; c < m_columns; ++c) {
+            auto *cell = new RichText(textFont(TextRole::body, header ? QFont::DemiBold : QFont::Normal),
+                                      header ? Theme::secondary : Theme::foreground, line);
             cells->addWidget(cell, 1, Qt::AlignTop);
+            made.push_back(cell);
         }
-        layout->addWidget(line);
+        m_layout->addWidget(line);
+        m_lines.push_back(line);
+        m_cells.push_back(std::move(made));
     }
-    return table;
-}
+
+    QVBoxLayout *m_layout;
+    std::vector<QWidget *> m_lines;
+    // Above each line; none above the header.
+    std::vector<QWidget *> m_dividers;
+    qsizetype m_columns = 0;
+    std::vector<std::vector<RichText *>> m_cells;
+};
 
 } // namespace
 
@@ -738,7 +814,7 @@ QWidget *MarkdownView::make(const Markdown::Block &block)
         return code;
     }
     case Kind::Table:
-        return tableView(block.rows, this);
+        return new TableView(block.rows, this);
     case Kind::Quote: {
         auto *row = new QWidget(this);
         auto *layout = new QHBoxLayout(row);
@@ -783,6 +859,7 @@ bool MarkdownView::update(QWidget *widget, const Markdown::Block &old, const Mar
         widget->findChild<RichText *>()->setMarkdown(block.text);
         return true;
     case Kind::Table:
+        return static_cast<TableView *>(widget)->setRows(block.rows);
     case Kind::Rule:
         return false;
     }

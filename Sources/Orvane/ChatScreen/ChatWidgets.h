@@ -207,8 +207,6 @@ private:
     // The view's own heights at the widths asked.
     mutable std::vector<Measured> m_heights;
     mutable std::optional<int> m_minimumHint;
-    // A new text was taken and measured; the blocks' requests it posted are already met.
-    bool m_settling = false;
 };
 
 } // namespace Orvane
