@@ -352,6 +352,10 @@ ChatTranscript::ChatTranscript(ChatContext context, QWidget *parent)
     m_rowsColumn = new LazyColumn(
         [this](int row, QWidget *) -> QWidget * {
             ChatItemView *view = m_rows[std::size_t(row)];
+            // Until it is made a row is no child of the column: the column's paints and
+            // layouts pass over the rows made only, not over the whole conversation.
+            if (view->parentWidget() != m_rowsColumn)
+                view->setParent(m_rowsColumn);
             view->realise();
             // Its content takes the column's width before it shows (bubbles fit their text to it).
             view->resize(m_rowsColumn->width(), std::max(1, view->height()));
@@ -452,6 +456,15 @@ void ChatTranscript::setState(const TranscriptState &state)
     apply(state);
 }
 
+ChatTranscript::~ChatTranscript()
+{
+    // The rows not made yet belong to no widget.
+    for (ChatItemView *row : m_rows) {
+        if (!row->parent())
+            delete row;
+    }
+}
+
 bool ChatTranscript::showsWelcome() const
 {
     return !m_welcome->isHidden();
@@ -500,7 +513,7 @@ void ChatTranscript::apply(const TranscriptState &state)
     const auto show = [&](std::size_t i) {
         if (i >= m_rows.size()) {
             // Made when it comes near the view; until then it only keeps its item.
-            auto *row = new ChatItemView(m_context, m_rowsColumn, ChatItemView::Content::Later);
+            auto *row = new ChatItemView(m_context, nullptr, ChatItemView::Content::Later);
             row->setAttribute(Qt::WA_StaticContents);
             row->hide();
             connect(row, &ChatItemView::resized, m_rowsColumn, [column = m_rowsColumn] {
@@ -577,6 +590,8 @@ void ChatTranscript::scrollToBottom()
         const int room = std::max({viewport()->height(), window()->height(), 1});
         int filled = 0;
         for (std::size_t i = m_rows.size(); i-- > 0 && filled < room;) {
+            if (!m_rows[i]->parent())
+                m_rows[i]->setParent(m_rowsColumn);
             m_rows[i]->realise();
             filled += estimatedHeight(m_items.items()[i], width) + m().spacing.xl;
         }

@@ -87,6 +87,7 @@ class ChatTranscript final : public QScrollArea {
 
 public:
     ChatTranscript(ChatContext context, QWidget *parent = nullptr);
+    ~ChatTranscript() override;
 
     // Draws the state. A streamed change (the live turn's text grown, nothing else) that comes
     // within a frame of the last one drawn waits for the next frame, where the last state of
