@@ -4,6 +4,8 @@
 #include "ChatScreen/MarkdownBlocks.h"
 #include "Kit/TextLabel.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QUrl>
 
@@ -241,6 +243,44 @@ TEST(MarkdownText, HeightsAtEachWidthAreTheLabelsOwn)
             // Asked twice, the second from what is kept.
             EXPECT_EQ(text.heightForWidth(width), text.QLabel::heightForWidth(width)) << c.name << " at " << width;
             EXPECT_EQ(text.heightForWidth(width), text.QLabel::heightForWidth(width)) << c.name << " at " << width;
+        }
+    }
+}
+
+// Until the user points at it, a text block is drawn from the document it was measured in; that
+// draws the same pixels as the label's own document, which draws it once it is pressed.
+TEST(MarkdownText, DrawnFromItsMeasureAsTheLabelDrawsItself)
+{
+    struct Case {
+        const char *name;
+        QString source;
+        bool plain = false;
+        int lineSpacing = 0;
+        QMargins margins;
+    };
+    const std::vector<Case> cases = {
+        {"a paragraph", QStringLiteral("The keyword ranks **fourth** with *medium* popularity, ~~not~~ `12` "
+                                       "competitors; [the trend](https://example.com) is up. ").repeated(3), false, 3},
+        {"a heading", QStringLiteral("Where **Pulse** stands"), false, 0, QMargins(0, 4, 0, 0)},
+        {"plain lines", QStringLiteral("first line\nsecond line, a little longer than the first"), true},
+    };
+    for (const Case &c : cases) {
+        for (const int width : {173, 712}) {
+            RichText text(textFont(TextRole::callout), Theme::foreground);
+            text.setContentsMargins(c.margins);
+            if (c.plain)
+                text.setPlain(c.source);
+            else
+                text.setMarkdown(c.source);
+            if (c.lineSpacing)
+                text.setLineSpacing(c.lineSpacing);
+            text.resize(width, text.heightForWidth(width));
+            const QImage measured = text.grab().toImage();
+            QFocusEvent focus(QEvent::FocusIn);
+            QApplication::sendEvent(&text, &focus);
+            const QImage own = text.grab().toImage();
+            EXPECT_FALSE(measured.isNull()) << c.name;
+            EXPECT_TRUE(measured == own) << c.name << " at " << width;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "Kit/TextLabel.h"
 #include "Kit/ThemedLabel.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -219,6 +220,8 @@ void RichText::setHtml(const QString &html)
     if (html == text())
         return;
     forgetHeights();
+    // A new text has no selection.
+    m_interacted = false;
     setText(html);
 }
 
@@ -233,8 +236,7 @@ void RichText::forgetHeights()
 int RichText::measure(int width) const
 {
     const QMargins margins = contentsMargins();
-    if (width < 0 || text().isEmpty() || textFormat() != Qt::RichText || !wordWrap() || indent() > 0
-        || margin() != 0 || frameWidth() != 0)
+    if (width < 0 || !measurable())
         return QLabel::heightForWidth(width);
     if (!m_measure) {
         // Set up as the label sets up its own document.
@@ -250,7 +252,10 @@ int RichText::measure(int width) const
         frame.setMargin(0);
         m_measure->rootFrame()->setFrameFormat(frame);
     }
-    m_measure->setTextWidth(std::max(std::max(width, minimumWidth()) - margins.left() - margins.right(), 0));
+    // Laid out again only at another width: a paint draws what the last measure laid out.
+    const qreal textWidth = std::max(std::max(width, minimumWidth()) - margins.left() - margins.right(), 0);
+    if (m_measure->textWidth() != textWidth)
+        m_measure->setTextWidth(textWidth);
     const int height = int(std::ceil(m_measure->size().height())) + margins.top() + margins.bottom();
     return std::max(height, minimumHeight());
 }
@@ -264,8 +269,47 @@ void RichText::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
 }
 
+bool RichText::measurable() const
+{
+    return !text().isEmpty() && textFormat() == Qt::RichText && wordWrap() && indent() <= 0 && margin() == 0
+        && frameWidth() == 0;
+}
+
+bool RichText::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::FocusIn:
+    case QEvent::ContextMenu:
+    case QEvent::KeyPress:
+        // The user selects or follows a link: the label's own document draws it from now on,
+        // with its selection.
+        m_interacted = true;
+        break;
+    default:
+        break;
+    }
+    return QLabel::event(event);
+}
+
 void RichText::paintEvent(QPaintEvent *event)
 {
+    if (!m_interacted && measurable()) {
+        // The text as measured: the label would read it into a document of its own and lay it
+        // out again for this paint. It is drawn as the label draws its own document.
+        const QRect contents = contentsRect();
+        measure(contents.width() + contentsMargins().left() + contentsMargins().right());
+        QPainter painter(this);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = palette();
+        if (isEnabled())
+            context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+        painter.translate(contents.topLeft());
+        painter.setClipRect(QRect(QPoint(0, 0), contents.size()));
+        m_measure->documentLayout()->draw(&painter, context);
+        return;
+    }
     // The label reads its new text into its document and lays it out in its first paint, and
     // the document then asks to be painted again: a second frame of the same text. What this
     // paint draws is that new layout, so the request is not passed on.

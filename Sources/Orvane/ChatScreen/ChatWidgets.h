@@ -77,11 +77,14 @@ public:
     static std::function<void(const QUrl &)> &linkOpener();
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void render();
+    // Rich text the measuring document lays out as the label's own.
+    bool measurable() const;
     void applyTheme();
 
     QString m_source;
@@ -103,6 +106,8 @@ private:
     // The label's own text control, which lays its document out for the first paint after a
     // change.
     QPointer<QObject> m_control;
+    // Pressed, focused or asked for its menu since its text was set.
+    bool m_interacted = false;
 };
 
 // Three dots that pulse while the turn waits for its first answer.
