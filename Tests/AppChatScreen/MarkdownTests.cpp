@@ -135,6 +135,33 @@ TEST(MarkdownBlocks, ParseTable)
     }
 }
 
+// A text read as it grows, a character at a time, parses at every step as the whole text does,
+// and the blocks it says it kept are the ones of the step before; a text that no longer begins
+// as the last one did is read afresh.
+TEST(MarkdownBlocks, AGrowingTextParsesAsTheWholeTextAtEveryStep)
+{
+    const QString answer = QStringLiteral(
+        "# Title\nA paragraph\nthat wraps.\n\n- one\n  - two\n1. first\n> quoted\n---\n"
+        "| A | B |\n|---|---|\n| 1 | 2 |\nafter the table\n```\ncode | not a table\n# not a heading\n\n```\n"
+        "``` unclosed\nstill code\n\n\nend");
+    Markdown::GrowingText growing;
+    std::vector<Block> before;
+    for (qsizetype end = 0; end <= answer.size(); ++end) {
+        const QString text = answer.left(end);
+        const std::vector<Block> got = growing.parse(text);
+        ASSERT_EQ(got, Markdown::parse(text)) << "at " << end << ": " << describe(got);
+        ASSERT_LE(growing.kept(), std::min(got.size(), before.size())) << "at " << end;
+        for (std::size_t i = 0; i < growing.kept(); ++i)
+            ASSERT_EQ(got[i], before[i]) << "block " << i << " at " << end;
+        before = got;
+    }
+    for (const QString &other : {QStringLiteral("# Title\nA different paragraph"), QStringLiteral("x"),
+                                 QString(), QStringLiteral("```\nopen")}) {
+        EXPECT_EQ(growing.parse(other), Markdown::parse(other)) << other.toStdString();
+        EXPECT_EQ(growing.kept(), 0u) << other.toStdString();
+    }
+}
+
 TEST(MarkdownInline, SpansBecomeRichTextAndBlockSyntaxStaysText)
 {
     struct Case {

@@ -561,8 +561,9 @@ void MarkdownView::setText(const QString &text)
     if (text == m_text && (!m_widgets.empty() || text.isEmpty()))
         return;
     m_text = text;
-    std::vector<Markdown::Block> blocks = Markdown::parse(text);
-    size_t keep = 0;
+    std::vector<Markdown::Block> blocks = m_parser.parse(text);
+    // The blocks closed before this text are the ones shown.
+    size_t keep = std::min({m_parser.kept(), blocks.size(), m_blocks.size(), m_widgets.size()});
     bool widthsMoved = false;
     while (keep < blocks.size() && keep < m_blocks.size()) {
         if (!(blocks[keep] == m_blocks[keep])) {

@@ -197,6 +197,7 @@ private:
     void forgetHeights();
 
     QString m_text;
+    Markdown::GrowingText m_parser;
     std::vector<Markdown::Block> m_blocks;
     std::vector<QWidget *> m_widgets;
     struct Measured {

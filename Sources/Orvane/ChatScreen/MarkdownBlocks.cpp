@@ -325,6 +325,48 @@ std::vector<Block> parse(const QString &text)
     return std::move(parser.blocks);
 }
 
+// The state after the text's complete lines: the parser's own, with the blocks they closed.
+struct GrowingText::Read {
+    QString lines;
+    Parser parser;
+};
+
+GrowingText::GrowingText() : m_read(std::make_unique<Read>()) {}
+
+GrowingText::~GrowingText() = default;
+
+std::vector<Block> GrowingText::parse(const QString &text)
+{
+    // A line is read the same whatever follows it, so the state after the complete lines read
+    // before holds as long as the text still begins with them.
+    if (!text.startsWith(m_read->lines))
+        *m_read = Read();
+    const qsizetype end = text.lastIndexOf(QLatin1Char('\n')) + 1;
+    m_kept = m_read->parser.blocks.size();
+    if (end > m_read->lines.size()) {
+        const QStringView added = QStringView(text).mid(m_read->lines.size(), end - 1 - m_read->lines.size());
+        for (const QStringView line : added.split(QLatin1Char('\n')))
+            m_read->parser.line(line.toString());
+        m_read->lines = text.left(end);
+    }
+    // The last line may still grow: it and what it leaves open are read on a copy.
+    Parser last;
+    last.paragraph = m_read->parser.paragraph;
+    last.table = m_read->parser.table;
+    last.code = m_read->parser.code;
+    last.line(text.mid(end));
+    if (last.code)
+        last.closeCode();
+    last.flushParagraph();
+    last.flushTable();
+    std::vector<Block> blocks;
+    blocks.reserve(m_read->parser.blocks.size() + last.blocks.size());
+    blocks = m_read->parser.blocks;
+    for (Block &block : last.blocks)
+        blocks.push_back(std::move(block));
+    return blocks;
+}
+
 bool opensLink(const QString &url)
 {
     const QUrl parsed(url.trimmed(), QUrl::StrictMode);

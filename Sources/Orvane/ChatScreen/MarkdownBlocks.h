@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace Orvane {
@@ -26,6 +27,23 @@ struct Block {
 };
 
 std::vector<Block> parse(const QString &text);
+
+// Parses a text that grows at its end, as a streamed answer does, to what `parse` gives: the
+// lines completed before are not read again, and the blocks they closed are kept.
+class GrowingText {
+public:
+    GrowingText();
+    ~GrowingText();
+
+    std::vector<Block> parse(const QString &text);
+    // How many leading blocks of the last result were already closed before it (unchanged).
+    std::size_t kept() const { return m_kept; }
+
+private:
+    struct Read;
+    std::unique_ptr<Read> m_read;
+    std::size_t m_kept = 0;
+};
 
 // The schemes a link may open; any other link is shown as its plain text.
 bool opensLink(const QString &url);
