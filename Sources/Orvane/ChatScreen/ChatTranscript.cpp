@@ -427,8 +427,14 @@ int &ChatTranscript::frameMilliseconds()
 
 std::size_t ChatTranscript::messagesKept(const ChatStore &chat) const
 {
-    // As the next state is drawn: the rows of the messages before the last one shown stay.
-    return m_last && m_last->currentID == chat.currentID() && m_last->revision == chat.conversationsRevision()
+    return kept(chat.currentID(), chat.conversationsRevision());
+}
+
+std::size_t ChatTranscript::kept(const std::optional<QUuid> &currentID, std::optional<std::uint64_t> revision) const
+{
+    // Within one conversation as the store keeps growing it, the rows of the messages before the
+    // last one shown stay; the last may have been replaced.
+    return m_last && m_last->currentID == currentID && revision && m_last->revision == revision
             && m_last->messages > 0
         ? m_last->messages - 1
         : 0;
@@ -495,15 +501,10 @@ void ChatTranscript::apply(const TranscriptState &state)
     if (empty)
         m_welcome->follow();
 
-    // Within one conversation as the store keeps growing it, the rows of the messages before the
-    // last one shown stay; the last may have been replaced.
     const bool sameConversation = m_last && m_last->currentID == state.currentID;
-    const std::size_t kept = sameConversation && state.revision && m_last->revision == state.revision
-            && m_last->messages > 0
-        ? m_last->messages - 1
-        : 0;
-    const ChatItemList::Changed changed =
-        empty ? m_items.update({}, 0, {}) : m_items.update(state.messages, kept, state.live);
+    const ChatItemList::Changed changed = empty
+        ? m_items.update({}, 0, {})
+        : m_items.update(state.messages, kept(state.currentID, state.revision), state.live);
     const std::vector<ChatItem> &items = m_items.items();
     const std::size_t before = m_rows.size();
     while (m_rows.size() > items.size()) {

@@ -120,6 +120,8 @@ protected:
 
 private:
     void apply(const TranscriptState &state);
+    // How many messages of a state of this conversation and revision keep their rows.
+    std::size_t kept(const std::optional<QUuid> &currentID, std::optional<std::uint64_t> revision) const;
     // Whether the state differs from the last drawn only by the live turn's text.
     bool onlyStreamed(const TranscriptState &state) const;
 
